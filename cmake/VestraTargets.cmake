@@ -1,0 +1,36 @@
+# Warnings and sanitizers for every target of our own.
+add_library(vestra_options INTERFACE)
+target_compile_options(vestra_options INTERFACE -Wall -Wextra)
+if(VESTRA_SANITIZE)
+  target_compile_options(vestra_options INTERFACE -fsanitize=address,undefined
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vestra_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vestra_library(<name> <folder> DEPS ...): one static library from the sources of one folder.
+function(vestra_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC vestra_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE vestra_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# vestra_test(<name> DEPS ...): one GoogleTest program from the sources of one test folder.
+function(vestra_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "VESTRA_LANG=en;TZ=Europe/Moscow;VESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,5 +1,5 @@
 # Everything comes from Debian packages; nothing is vendored.
-find_package(Boost 1.81 EXACT REQUIRED CONFIG COMPONENTS system thread date_time json url)
+find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS system thread date_time json url)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(Threads REQUIRED)

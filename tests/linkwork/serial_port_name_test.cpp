@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "linkwork/serial_port_name.hpp"
+
+namespace {
+
+struct NameCase {
+    const char* given;
+    const char* opened;
+};
+
+TEST(SerialPortName, NormalisesUriNamesToDeviceFiles) {
+    const NameCase cases[] = {
+        {"COM1", "/dev/ttyS0"},
+        {"COM3", "/dev/ttyS2"},
+        {"COM10", "/dev/ttyS9"},
+        {"COM03", "/dev/ttyS2"},
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/pts/7", "/dev/pts/7"},
+        {"/tmp/link-to-port", "/tmp/link-to-port"},
+        // Only "COM" and a port number is a Windows name; the rest are ordinary device names.
+        {"com3", "/dev/com3"},
+        {"CO", "/dev/CO"},
+        {"COM", "/dev/COM"},
+        {"XCOM1", "/dev/XCOM1"},
+        {"COM0", "/dev/COM0"},
+        {"COM3x", "/dev/COM3x"},
+        {"COM-1", "/dev/COM-1"},
+        {"COM99999999999999999999", "/dev/COM99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linkwork::normalizeSerialPortName(c.given), c.opened) << c.given;
+    }
+}
+
+TEST(SerialPortName, ComNumbersMapInOnePlace) {
+    EXPECT_EQ(linkwork::comPortPrefix(), "COM");
+    EXPECT_EQ(linkwork::comPortName(1), "/dev/ttyS0");
+    EXPECT_EQ(linkwork::comPortName(4), "/dev/ttyS3");
+    for (unsigned n : {1u, 2u, 17u, 256u}) {
+        EXPECT_EQ(linkwork::normalizeSerialPortName(linkwork::comPortPrefix() + std::to_string(n)),
+                  linkwork::comPortName(n));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace linkwork {
+
+class IoLayer;
+
+// Bytes of outgoing data that must never reach a log in clear (a password, a key). Offsets
+// count from the first byte of the next write.
+struct SecretRange {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// Hex text of n bytes: two upper-case digits per byte, one blank between bytes; bytes inside
+// `secrets` (offsets counted from `data`, starting at `firstOffset`) are shown as "**".
+std::string traceHex(const std::uint8_t* data, std::size_t n,
+                     const std::vector<SecretRange>& secrets = {}, std::size_t firstOffset = 0);
+
+// The hex trace of a transport's traffic, written to its owner's logger at debug level.
+class IoTrace {
+public:
+    enum Direction : std::int32_t { Read = 0, Write = 1 };
+
+    IoTrace(IoLayer* owner, bool merge, bool enabled);
+
+    // One transfer: n bytes moved (negative on failure) of `requested`, the bytes at `data`.
+    void report(Direction direction, std::int64_t n, std::size_t requested,
+                const std::uint8_t* data);
+
+    // Marks bytes of the coming writes as secret. The marks follow the bytes as they go out over
+    // one or more writes and lapse once the last marked byte has gone out; setting new marks
+    // replaces the old ones. A sender that starts a frame again sets them again.
+    void setWriteSecrets(std::vector<SecretRange> ranges);
+    void clearWriteSecrets();
+
+private:
+    void logLine(Direction direction, const std::string& text);
+    std::string textFor(Direction direction, std::int64_t n, const std::uint8_t* data) const;
+    void consumeWritten(std::int64_t n);
+
+    std::string pendingRead_;
+    std::string pendingWrite_;
+    IoLayer* owner_;
+    bool merge_;
+    bool enabled_;
+    std::int32_t lastDirection_ = Read;
+    std::vector<SecretRange> writeSecrets_;
+    std::size_t writePosition_ = 0;  // bytes written since the marks were set
+};
+
+}  // namespace linkwork

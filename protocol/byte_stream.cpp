@@ -144,8 +144,8 @@ void ByteStream::writeString(std::string_view text) {
     const std::size_t taken = std::min(text.size(), stringSize_.max);
     const std::size_t padding = text.size() < stringSize_.min ? stringSize_.min - text.size() : 0;
     // Written whole up front so that a failure cannot leave half a field behind.
-    Bytes field(taken + padding, 0);
-    std::memcpy(field.data(), text.data(), taken);
+    Bytes field(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(taken));
+    field.resize(taken + padding, 0);
     write(field);
 }
 

@@ -10,7 +10,8 @@ struct MessageEntry {
     const char* text;
 };
 
-// A constant table sorted by key, each key once.
+// A constant table sorted by key, each key once. The rows are VESTRA_MESSAGE(key, "text") lines
+// in the .def files of this folder, checked for order at compile time.
 using MessageTable = std::span<const MessageEntry>;
 
 // The text of `key`, or null when the table lacks it.

@@ -6,6 +6,7 @@
 
 #include <spdlog/logger.h>
 
+#include "linkwork/deadline_time.hpp"
 #include "linkwork/log_flags.hpp"
 
 namespace linkwork {
@@ -17,11 +18,6 @@ std::int64_t nowNs() {
         .count();
 }
 
-// Milliseconds as nanoseconds without overflow for absurdly large timeouts.
-std::int64_t toNs(std::int64_t ms) {
-    constexpr std::int64_t kMaxMs = INT64_MAX / 2 / 1000000;
-    return std::clamp<std::int64_t>(ms, 0, kMaxMs) * 1000000;
-}
 
 }  // namespace
 
@@ -142,7 +138,7 @@ bool IoLayer::transferAll(std::size_t length, std::size_t& count, Transfer&& par
         if (rc < 0) return false;
         done += static_cast<std::size_t>(rc);
         if (done >= length) break;
-        if (nowNs() - start > toNs(getTimeout())) return false;
+        if (nowNs() - start > timeoutDuration(getTimeout()).count()) return false;
     }
     return true;
 }

@@ -1,0 +1,11 @@
+#include "tests/sim/command_table.hpp"
+
+namespace sim {
+
+// Each command family adds one line here.
+void registerAllCommands(CommandTable& table) {
+    registerStatusCommands(table);
+    registerServiceCommands(table);
+}
+
+}  // namespace sim

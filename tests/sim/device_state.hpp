@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct DeviceDate {
+    std::uint8_t day = 1;
+    std::uint8_t month = 1;
+    std::uint8_t year = 24;  // years since 2000
+};
+
+struct DeviceTime {
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+};
+
+struct FontInfo {
+    std::uint16_t printWidth = 576;
+    std::uint8_t symbolWidth = 12;
+    std::uint8_t symbolHeight = 24;
+};
+
+struct FiscalizationRecord {
+    std::uint32_t taxInspectorPassword = 0;
+    std::uint64_t rnm = 0;  // 40 bits on the wire
+    std::uint64_t inn = 0;  // 48 bits on the wire
+    std::uint16_t sessionNumber = 0;
+    DeviceDate date;
+};
+
+// The capability answer (0xF7).
+struct WideModel {
+    std::uint64_t flags = (1ULL << 23) | (1ULL << 28) | (1ULL << 36) | (1ULL << 37) | (1ULL << 43);
+    std::uint8_t font1Width = 48;
+    std::uint8_t font2Width = 32;
+    std::uint8_t firstDrawLine = 1;
+    std::uint8_t innDigitCount = 12;
+    std::uint8_t rnmDigitCount = 10;
+    std::uint8_t longRnmDigitCount = 16;
+    std::uint8_t longSerialDigitCount = 20;
+    std::uint32_t defaultTaxPassword = 0;
+    std::uint32_t defaultAdminPassword = 30;
+    std::uint8_t bluetoothTableNumber = 0;
+    std::uint8_t taxFieldNumber = 0;
+    std::uint16_t maxCmdLength = 256;
+    std::uint8_t maxDrawLineWidth = 72;
+    std::uint8_t maxDrawLineWidth512 = 64;
+    std::uint16_t maxDrawLineCount512 = 1200;
+    // The optional tail; the answer carries only the first `optionalCount` of them (0 to 5).
+    std::array<std::uint8_t, 5> optional{18, 19, 0, 17, 17};  // FS, OFD, embedded, FFD table, field
+    std::uint8_t optionalCount = 5;
+};
+
+// Everything the simulated device answers from. Tests change it through
+// DeviceSimulator::updateState; command handlers see it under the simulator's lock.
+struct DeviceState {
+    // Identification (0xFC).
+    std::uint8_t deviceType = 0;
+    std::uint8_t deviceSubtype = 0;
+    std::uint8_t protocolVersion = 1;
+    std::uint8_t protocolSubversion = 2;
+    std::uint8_t deviceModel = 5;
+    std::uint8_t codePage = 0;
+    std::string modelName = "SIM-01";  // device code page bytes
+
+    WideModel wide;
+
+    // Passwords the device accepts, each with the operator number it reports.
+    std::map<std::uint32_t, std::uint8_t> passwords = [] {
+        std::map<std::uint32_t, std::uint8_t> m;
+        for (std::uint8_t i = 1; i <= 28; ++i) m[i] = i;
+        m[29] = 29;
+        m[30] = 30;
+        return m;
+    }();
+
+    // Short and long status.
+    std::uint16_t flags = 0x0000;
+    std::uint8_t mode = 4;  // shift closed
+    std::uint8_t submode = 0;
+    std::uint16_t operationCount = 0;
+    std::uint8_t batteryByte = 0xFF;
+    std::uint8_t powerByte = 0xD8;
+    std::uint8_t fmResultCode = 0;
+    std::uint8_t eklzResultCode = 0;
+    std::array<std::uint8_t, 3> shortReserved{0, 0, 0};
+    std::optional<std::uint8_t> shortStatusTail;  // the optional 15th byte
+
+    std::string firmwareVersion = "15";  // two bytes, shown as 1.5
+    std::uint16_t firmwareBuild = 1234;
+    DeviceDate firmwareDate{15, 3, 24};
+    std::uint8_t logicalNumber = 1;
+    std::uint16_t documentNumber = 0;
+    std::uint8_t portNumber = 0;
+    std::string fmFirmwareVersion = "15";
+    std::uint16_t fmFirmwareBuild = 1234;
+    DeviceDate fmFirmwareDate{15, 3, 24};
+    DeviceDate date{1, 2, 25};
+    DeviceTime time{12, 30, 45};
+    std::uint8_t fmFlags = 0;
+    std::uint64_t serialNumber = 0x0000'0012'3456'789AULL;  // 48 bits
+    std::uint16_t sessionNumber = 0;
+    std::uint16_t freeRecordInFm = 2000;
+    std::uint8_t registrationNumber = 0;
+    std::uint8_t freeRegistrations = 16;
+    std::uint64_t inn = 0xFFFF'FFFF'FFFFULL;  // 48 bits; all set means not assigned
+    std::uint8_t extraByte1 = 0;
+    std::uint8_t extraByte2 = 0;
+
+    // Printer status (0xD1).
+    std::uint64_t printerStatus = 0;
+    std::uint8_t printerState = 0x01;  // bit 0 set: not printing
+
+    // Result code texts of the device (0x6B) and the last non-zero result it answered.
+    std::map<std::uint8_t, std::string> errorTexts{
+        {0x00, "No errors"},
+        {0x33, "Invalid command parameters"},
+        {0x37, "Command not supported"},
+        {0x4F, "Invalid password"},
+        {0x50, "Printing previous command"},
+        {0x7E, "Invalid command length"},
+    };
+    std::uint8_t lastError = 0;
+
+    std::uint32_t bootloaderVersion = 0x00010203;
+    std::uint32_t pingTimeMs = 12;
+    std::array<std::uint64_t, 4> nonResettableAmounts{0, 0, 0, 0};
+    std::vector<FontInfo> fonts{FontInfo{576, 12, 24}, FontInfo{576, 8, 16}};
+    std::vector<FiscalizationRecord> fiscalizations;
+
+    // The link's plain transfer switch (0xFE 0x05 / 0xFE 0x06, protocol V1 only). Reset by every
+    // new connection, as the driver's side is.
+    bool plainTransfer = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+#include "tests/sim/link_server.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "tests/sim/link_session.hpp"
+
+namespace sim {
+
+namespace {
+
+constexpr auto kPoll = std::chrono::milliseconds(20);
+
+// Sleeps in short slices so that a stop request is never kept waiting; false when stopped.
+bool pause(std::chrono::milliseconds total, const std::atomic<bool>& stop) {
+    const auto end = std::chrono::steady_clock::now() + total;
+    while (!stop) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kPoll));
+    }
+    return false;
+}
+
+// Puts one reply piece on the wire; false when the link is gone or serving must end.
+bool emit(const Emit& e, LinkPort& port, const std::atomic<bool>& stop) {
+    if (e.delay.count() > 0 && !pause(e.delay, stop)) return false;
+    if (!e.split) {
+        if (!e.bytes.empty() && !port.write(e.bytes.data(), e.bytes.size())) return false;
+        return true;
+    }
+    for (std::size_t i = 0; i < e.bytes.size(); ++i) {
+        if (i > 0 && !pause(e.splitDelay, stop)) return false;
+        if (!port.write(&e.bytes[i], 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void serveLink(DeviceSimulator& simulator, Protocol protocol, LinkPort& port,
+               const std::atomic<bool>& stop) {
+    auto session = makeSession(simulator, protocol);
+    std::uint8_t buffer[4096];
+    while (!stop) {
+        const int n = port.read(buffer, sizeof buffer, kPoll);
+        if (n < 0) return;
+        if (n == 0) {
+            session->onIdle();
+            continue;
+        }
+        for (const Emit& e : session->onBytes(std::span(buffer, static_cast<std::size_t>(n)))) {
+            if (!emit(e, port, stop)) return;
+            if (e.dropAfter) {
+                if (port.drop()) return;
+                session = makeSession(simulator, protocol);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace sim

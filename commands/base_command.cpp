@@ -1,0 +1,52 @@
+#include "commands/base_command.hpp"
+
+#include <fmt/core.h>
+
+#include "protocol/exceptions.hpp"
+
+namespace vestra {
+
+namespace {
+
+constexpr std::int32_t kBadRawCommand = 126;
+
+std::uint16_t rawCommandCode(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0 || (bytes[0] == 0xFF && count < 2)) {
+        throw BadCommandResultException(kBadRawCommand);
+    }
+    return bytes[0] == 0xFF ? static_cast<std::uint16_t>(0xFF00 + bytes[1]) : bytes[0];
+}
+
+}  // namespace
+
+PasswordCommand::PasswordCommand(std::uint16_t code, std::uint32_t password)
+    : BaseCommand(code), password(password) {}
+
+void PasswordCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
+    writeCommandCode(stream, code);
+    stream.writeUint(password, 4);
+}
+
+std::vector<SecretSpan> PasswordCommand::secretSpans() const {
+    return {SecretSpan{commandCodeSize(code), 4}};
+}
+
+void writeFixedField(ByteStream& stream, std::uint64_t value, std::size_t width) {
+    if (width < 8 && (value >> (8 * width)) != 0) {
+        throw OutOfRangeException(
+            fmt::format("value {} does not fit a {}-byte field", value, width));
+    }
+    stream.writeUint(value, width);
+}
+
+ProtocolRiderCommand::ProtocolRiderCommand(const std::uint8_t* bytes, std::size_t count)
+    : BaseCommand(rawCommandCode(bytes, count)), data(bytes, bytes + count) {}
+
+ProtocolRiderCommand::ProtocolRiderCommand(const std::vector<std::uint8_t>& bytes)
+    : ProtocolRiderCommand(bytes.data(), bytes.size()) {}
+
+void ProtocolRiderCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
+    stream.write(data);
+}
+
+}  // namespace vestra

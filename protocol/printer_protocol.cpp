@@ -1,0 +1,211 @@
+#include "protocol/printer_protocol.hpp"
+
+#include <functional>
+#include <utility>
+
+#include <spdlog/logger.h>
+
+#include "commands/messages/message_catalogue.hpp"
+#include "linkwork/driver_log_flags.hpp"
+#include "linkwork/io_layer.hpp"
+#include "linkwork/log_flags.hpp"
+#include "protocol/byte_stream.hpp"
+#include "protocol/exceptions.hpp"
+#include "protocol/response_head.hpp"
+
+namespace vestra {
+
+namespace {
+
+// Writes the command log line and the statistics when one execution ends, on every path out
+// of it, exceptions included.
+class CommandExecutionLog {
+public:
+    explicit CommandExecutionLog(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {}
+    ~CommandExecutionLog() {
+        try {
+            onEnd_();
+        } catch (...) {
+            // A log line must never turn a finished command into a crash.
+        }
+    }
+
+private:
+    std::function<void()> onEnd_;
+};
+
+}  // namespace
+
+PrinterProtocol::PrinterProtocol(std::unique_ptr<linkwork::IoLayer> io,
+                                 std::shared_ptr<spdlog::logger> logger, std::size_t replyCapacity,
+                                 std::int32_t protocolType)
+    : io_(std::move(io)),
+      info_{protocolType, nullptr},
+      replyCapacity_(replyCapacity),
+      logger_(std::move(logger)),
+      commandTimeouts_(getCommandsTimeoutsFromENV()) {
+    logger_->set_level((g_logFlags & linkwork::kLogProtocolDebug) != 0 ? spdlog::level::debug
+                                                                       : spdlog::level::info);
+}
+
+PrinterProtocol::~PrinterProtocol() = default;
+
+bool PrinterProtocol::connect() {
+    auto guard = lock();
+    updateConnected();
+    if (connected_) {
+        return true;
+    }
+    logger_->info("timeout: {}", getTimeout());
+    for (const auto& [code, ms] : commandTimeouts_) {
+        logger_->info("command {:02X} specific timeout: {}ms", code, ms);
+    }
+    const bool ok = doConnect();
+    connected_ = ok;
+    if (ok) {
+        logger_->info("connect() {}", ok);
+        onConnected();
+    } else {
+        logger_->warn("connect() {}", ok);
+    }
+    return ok;
+}
+
+void PrinterProtocol::disconnect() {
+    auto guard = lock();
+    updateConnected();
+    if (!connected_) {
+        return;
+    }
+    logger_->info("disconnect()");
+    doDisconnect();
+    connected_ = false;
+}
+
+void PrinterProtocol::updateConnected() {
+    auto guard = lock();
+    connected_ = io_ != nullptr && io_->isOpen();
+}
+
+void PrinterProtocol::setTimeout(std::int64_t ms) {
+    auto guard = lock();
+    if (ms == timeout_) {
+        return;
+    }
+    logger_->info("setTimeout({}ms)", ms);
+    timeout_ = ms;
+}
+
+std::int64_t PrinterProtocol::getCommandTimeout(std::uint16_t code) const {
+    const auto it = commandTimeouts_.find(code);
+    return it != commandTimeouts_.end() ? it->second : getTimeout();
+}
+
+CommandStats PrinterProtocol::getStats() const {
+    std::lock_guard<std::mutex> guard(statsMutex_);
+    return stats_;
+}
+
+void PrinterProtocol::onConnected() {}
+
+void PrinterProtocol::doDisconnect() {
+    if (io_) {
+        io_->close();
+    }
+}
+
+void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
+    std::vector<linkwork::SecretRange> ranges;
+    ranges.reserve(spans.size());
+    for (const SecretSpan& span : spans) {
+        ranges.push_back({span.offset, span.length});
+    }
+    if (ranges.empty()) {
+        io_->clearWriteSecrets();
+    } else {
+        io_->setWriteSecrets(std::move(ranges));
+    }
+}
+
+void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& response,
+                                 AnswerReader reader) {
+    auto guard = lock();
+    response.error = BaseResponse::kNoAnswer;
+    response.code = command.code;
+    ByteStream stream(replyCapacity_);
+    ExchangeContext context{&command, this, &response,
+                            Deadline::startingNow(getCommandTimeout(command.code)), &stream};
+    // The answer's reader may fail after the exchange succeeded; the log must then show the
+    // failure, not the 0 the exchange returned.
+    std::int32_t readerFailure = 0;
+    CommandExecutionLog log([&] { logCommand(context, readerFailure); });
+    stream.reset();
+    // The command's deadline is its own: a per-command timeout does not become the protocol
+    // timeout of the commands that follow.
+    if (!isConnected()) {
+        return;
+    }
+    std::int32_t result = BaseResponse::kNoAnswer;
+    try {
+        result = exchange(command, context);
+    } catch (const BadCommandResultException& e) {
+        response.error = e.code();
+        updateConnected();
+        return;
+    }
+    response.error = result;
+    if (result == BaseResponse::kNoAnswer) {
+        updateConnected();
+        return;
+    }
+    if (result != 0) {
+        return;
+    }
+    try {
+        reader(stream, command.code, response);
+    } catch (const Exception& e) {
+        readerFailure = e.code() != 0 ? e.code() : -8;
+        throw;
+    } catch (...) {
+        readerFailure = -8;
+        throw;
+    }
+}
+
+void PrinterProtocol::logCommand(const ExchangeContext& context, std::int32_t readerFailure) {
+    if ((g_logFlags & linkwork::kLogProtocolDebug) == 0) {
+        return;
+    }
+    const std::int64_t elapsed = context.deadline.elapsed();
+    const std::int32_t error = readerFailure != 0 ? readerFailure : context.response->error;
+    const int lang = getLanguage();
+    logger_->debug("command {:X} ({}) return code: {} execution took {}ms", context.command->code,
+                   commandName(context.command->code, lang), error, elapsed);
+    if (error != 0) {
+        logger_->error("{}", errorText(error, lang));
+    }
+    if ((g_logFlags & linkwork::kLogCommandStats) == 0) {
+        return;
+    }
+    CommandStats snapshot;
+    {
+        std::lock_guard<std::mutex> statsGuard(statsMutex_);
+        stats_.lastMs = elapsed;
+        stats_.total += 1;
+        if (error >= 0) {
+            stats_.updateAverage(elapsed);
+            if (error == 0) {
+                stats_.succeeded += 1;
+            } else {
+                stats_.failed += 1;
+            }
+        } else {
+            stats_.failed += 1;
+        }
+        snapshot = stats_;
+    }
+    logger_->debug("commands total: {}, succeed: {}, failed: {}, avg. exec time: {}ms",
+                   snapshot.total, snapshot.succeeded, snapshot.failed, snapshot.meanMs);
+}
+
+}  // namespace vestra

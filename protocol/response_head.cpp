@@ -1,0 +1,48 @@
+#include "protocol/response_head.hpp"
+
+#include <spdlog/logger.h>
+
+#include "protocol/byte_stream.hpp"
+#include "protocol/exceptions.hpp"
+#include "protocol/free_function_logger.hpp"
+
+namespace vestra {
+
+namespace {
+constexpr std::int32_t kEchoMismatch = -11;
+}
+
+BaseResponse::~BaseResponse() = default;
+
+bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expected, BaseResponse& response) {
+    std::int32_t first = 0;
+    stream.read(first);
+    if (first == 0xFF) {
+        std::int32_t low = 0;
+        stream.read(low);
+        response.code = static_cast<std::uint16_t>(0xFF00 + low);
+    } else {
+        response.code = static_cast<std::uint16_t>(first);
+    }
+    // A fiscal-storage echo of the wrong command leaves the result byte unread: it belongs to
+    // an answer this reader does not understand.
+    if (first != 0xFF || response.code == expected) {
+        stream.read(response.error);
+        if (response.code == expected) {
+            return response.error == 0;
+        }
+    }
+    static const auto logger = makeFreeFunctionLogger("vestra::BaseResponse::fillFields");
+    applyFreeFunctionLevel(*logger);
+    logger->error("expected command code {:02X}, got {:02X}", expected, response.code);
+    response.error = kEchoMismatch;
+    return false;
+}
+
+void BaseResponse::throwOnError() const {
+    if (error != 0) {
+        throw BadCommandResultException(error);
+    }
+}
+
+}  // namespace vestra

@@ -1,9 +1,16 @@
-#include <boost/version.hpp>
+#include <exception>
+#include <iostream>
 
-#include <cstdio>
+#include "deskrun_vestra/console_main.hpp"
 
-// Placeholder entry until the console command table lands: prints the build's version.
-int main() {
-    std::printf("deskrun (vestra driver)\nboost %s\n", BOOST_LIB_VERSION);
-    return 0;
+int main(int argc, char** argv) {
+    try {
+        return deskrun::exit_status_of(deskrun::console_main(argc, argv));
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << "unknown error\n";
+        return 1;
+    }
 }

@@ -1,0 +1,78 @@
+#include "deskrun_vestra/console_options.hpp"
+
+#include <limits>
+
+namespace deskrun {
+namespace {
+
+constexpr std::string_view password_mask = "****";
+
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::optional<argument_layout> layout_arguments(const console_command& row, std::size_t argc) {
+    argument_layout layout;
+    if (row.args_help != nullptr) {
+        layout.args = 2;
+        if (argc < 3 && (row.flags & flag_optional_args) == 0) return std::nullopt;
+    }
+    if (row.params_help != nullptr) {
+        layout.params = 3;
+        if (argc < 4 && (row.flags & flag_optional_params) == 0) return std::nullopt;
+    }
+    if ((row.flags & flag_optional_args) == 0) {
+        layout.option_start =
+            2 + (row.args_help != nullptr ? 1 : 0) + (row.params_help != nullptr ? 1 : 0);
+    }
+    return layout;
+}
+
+std::string argument_at(const std::vector<std::string>& argv, std::size_t position) {
+    return position < argv.size() ? argv[position] : std::string{};
+}
+
+std::optional<std::string> find_option(const std::vector<std::string>& argv, std::size_t start,
+                                       std::string_view option) {
+    for (std::size_t i = start; i < argv.size(); ++i) {
+        if (argv[i] != option) continue;
+        if (i + 1 >= argv.size()) return std::nullopt;
+        return argv[i + 1];
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> parse_password(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
+    std::uint64_t magnitude = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (magnitude > max) return std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
+    auto value = static_cast<std::uint32_t>(magnitude);
+    return negative ? static_cast<std::uint32_t>(0u - value) : value;
+}
+
+std::string join_args(const std::vector<std::string>& argv, std::size_t first, std::size_t end) {
+    std::string text;
+    for (std::size_t i = first; i < end && i < argv.size(); ++i) {
+        const bool masked = i > 0 && argv[i - 1] == "-p";
+        text += '\'';
+        text += masked ? password_mask : std::string_view{argv[i]};
+        text += "' ";
+    }
+    return text;
+}
+
+}  // namespace deskrun

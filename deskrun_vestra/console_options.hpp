@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deskrun_vestra/console_command.hpp"
+
+// Reading the command line: argument positions of a row, the "-a"/"-p" options and the password.
+namespace deskrun {
+
+inline constexpr std::size_t no_position = static_cast<std::size_t>(-1);
+
+struct argument_layout {
+    std::size_t args = no_position;    // position of the args text, no_position when none
+    std::size_t params = no_position;  // position of the params text, no_position when none
+    std::size_t option_start = 2;      // first position searched for options
+};
+
+// The positions of a row's texts for a command line of `argc` arguments; nullopt when a
+// required text is missing (the caller prints the usage text).
+std::optional<argument_layout> layout_arguments(const console_command& row, std::size_t argc);
+
+// The argument at `position`, or an empty text when the position lies outside the vector.
+std::string argument_at(const std::vector<std::string>& argv, std::size_t position);
+
+// The argument right after the first occurrence of `option` at or after `start`; nullopt when
+// the option is absent or is the last argument.
+std::optional<std::string> find_option(const std::vector<std::string>& argv, std::size_t start,
+                                       std::string_view option);
+
+// An operator password as an unsigned 32-bit decimal number: leading white space and a sign are
+// accepted, conversion stops at the first non-digit, a negative number wraps modulo 2^32.
+// nullopt for a text without digits or a magnitude above 4294967295.
+std::optional<std::uint32_t> parse_password(std::string_view text);
+
+// The start log line's text of arguments [first, end): each one quoted with apostrophes and
+// followed by a blank; the argument after "-p" is masked.
+std::string join_args(const std::vector<std::string>& argv, std::size_t first, std::size_t end);
+
+}  // namespace deskrun

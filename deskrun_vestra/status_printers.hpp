@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "deskrun_vestra/response_map.hpp"
+
+namespace vestra {
+struct ReadLongStatusCommandFields;
+struct ReadShortStatusCommandFields;
+}  // namespace vestra
+
+// Printers of the long and the short device status.
+namespace deskrun {
+
+const char* device_mode_name(std::uint8_t mode);        // "Unknown mode" without a row
+const char* device_submode_name(std::uint8_t submode);  // "Unknown submode" without a row
+
+// The "FlagsFR" value: the flags in decimal, LF, then one line per bit.
+std::string add_paper_sensor_fields(std::uint16_t flags);
+
+}  // namespace deskrun

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace deskrun_test {
+
+struct ProcessResult {
+    int exitStatus = -1;  // 0..255, or -1 when the process did not exit normally
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions {
+    // Environment changes on top of this process's environment: a value sets the variable,
+    // nullopt removes it.
+    std::map<std::string, std::optional<std::string>> env;
+    std::string input;  // written to the child's standard input, which is then closed
+    std::chrono::milliseconds limit{30000};  // the child is killed after this long
+};
+
+// Runs `program` with `args` (argv[0] is `program`) and collects its output.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+// The console program of this build: $VESTRA_BINARY_DIR/deskrun_vestra/deskrun.
+std::string deskrunPath();
+
+// The environment every console run starts from: no console URI or password from the caller's
+// environment, the log pinned into a scratch file, English texts, a fixed time zone.
+ProcessOptions consoleOptions();
+
+// The lines of a text, each without its LF; a text ending with LF has no empty last line.
+std::vector<std::string> splitLines(const std::string& text);
+
+}  // namespace deskrun_test

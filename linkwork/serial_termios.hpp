@@ -25,9 +25,6 @@ std::string setFlowControl(termios& state, FlowControl flowControl);
 // Fails with "invalid character_size value" outside 5 to 8.
 std::string setCharacterSize(termios& state, std::int32_t dataBits);
 
-// Raw mode: no echo, no line editing, no translation, reads return what has arrived.
-void makeRaw(termios& state);
-
 // Reads the port's state, applies one setter and writes the state back. The state is read
 // again afterwards: a port that silently kept another speed (or dropped CMSPAR) counts as a
 // refusal. The result is empty on success, else the setter's text or "set_option: " and the

@@ -95,13 +95,6 @@ std::string setCharacterSize(termios& state, std::int32_t dataBits) {
     return {};
 }
 
-void makeRaw(termios& state) {
-    cfmakeraw(&state);
-    state.c_cflag |= CREAD | CLOCAL;
-    // Non-blocking descriptor: reads return what is there; the deadline lives above.
-    state.c_cc[VMIN] = 0;
-    state.c_cc[VTIME] = 0;
-}
 
 std::string applyToPort(int fd, const std::function<std::string(termios&)>& change) {
     termios state{};

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeSysTree : public ::testing::Test {
+class SerialPortListFakeSys : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vestra-tty-XXXXXX").string();
@@ -37,7 +37,7 @@ protected:
     fs::path root_;
 };
 
-TEST_F(FakeSysTree, ListsOnlyTtysWithADeviceSorted) {
+TEST_F(SerialPortListFakeSys, ListsOnlyTtysWithADeviceSorted) {
     addTty("ttyUSB0", "devices/usb1");
     addTty("ttyS1", "devices/platform/serial8250");
     addTty("tty0", nullptr);
@@ -53,7 +53,7 @@ TEST_F(FakeSysTree, ListsOnlyTtysWithADeviceSorted) {
     EXPECT_EQ(linkwork::listSerialPorts(ttyDir()), expected);
 }
 
-TEST_F(FakeSysTree, EmptyOrMissingFolderGivesNoPorts) {
+TEST_F(SerialPortListFakeSys, EmptyOrMissingFolderGivesNoPorts) {
     EXPECT_TRUE(linkwork::listSerialPorts(ttyDir()).empty());
     addTty("tty1", nullptr);
     EXPECT_TRUE(linkwork::listSerialPorts(ttyDir()).empty());

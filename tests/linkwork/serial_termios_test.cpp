@@ -11,7 +11,7 @@ using linkwork::StopBits;
 
 termios rawState() {
     termios state{};
-    st::makeRaw(state);
+    cfmakeraw(&state);
     return state;
 }
 

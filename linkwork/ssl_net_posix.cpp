@@ -1,0 +1,122 @@
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+
+#include "linkwork/ssl_net.hpp"
+
+namespace linkwork::ssl_net {
+
+namespace {
+
+// Milliseconds left until `deadline`, rounded up so that a wait never spins below 1 ms; -1
+// when the deadline has passed.
+int remainingMs(Clock::time_point deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<int>(std::min<decltype(left)>(left, INT32_MAX));
+}
+
+// 1 ready, 0 the time ran out, -1 failure.
+int waitFor(int fd, short events, Clock::time_point until) {
+    for (;;) {
+        const int wait = remainingMs(until);
+        if (wait < 0) return 0;
+        pollfd entry{fd, events, 0};
+        const int rc = ::poll(&entry, 1, wait);
+        if (rc > 0) return 1;
+        if (rc < 0 && errno != EINTR) return -1;
+    }
+}
+
+int connectOne(const addrinfo& address, Clock::time_point deadline) {
+    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            address.ai_protocol);
+    if (fd < 0) return -1;
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return fd;
+    if (errno == EINPROGRESS && waitFor(fd, POLLOUT, deadline) == 1) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+int connect(Socket& socket, const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+        return MBEDTLS_ERR_NET_UNKNOWN_HOST;
+    }
+    int result = MBEDTLS_ERR_NET_CONNECT_FAILED;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (Clock::now() >= socket.deadline) {
+            result = MBEDTLS_ERR_SSL_TIMEOUT;
+            break;
+        }
+        const int fd = connectOne(*a, socket.deadline);
+        if (fd >= 0) {
+            socket.fd = fd;
+            result = 0;
+            break;
+        }
+        if (Clock::now() >= socket.deadline) result = MBEDTLS_ERR_SSL_TIMEOUT;
+    }
+    ::freeaddrinfo(found);
+    return result;
+}
+
+void close(Socket& socket) {
+    if (socket.fd >= 0) ::close(socket.fd);
+    socket.fd = -1;
+}
+
+int send(void* context, const unsigned char* data, std::size_t length) {
+    auto& socket = *static_cast<Socket*>(context);
+    if (socket.fd < 0) return MBEDTLS_ERR_NET_INVALID_CONTEXT;
+    for (;;) {
+        const ssize_t n = ::send(socket.fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EPIPE || errno == ECONNRESET) return MBEDTLS_ERR_NET_CONN_RESET;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return MBEDTLS_ERR_NET_SEND_FAILED;
+        const int ready = waitFor(socket.fd, POLLOUT, socket.deadline);
+        if (ready == 0) return MBEDTLS_ERR_SSL_TIMEOUT;
+        if (ready < 0) return MBEDTLS_ERR_NET_SEND_FAILED;
+    }
+}
+
+int receive(void* context, unsigned char* data, std::size_t length, std::uint32_t timeoutMs) {
+    auto& socket = *static_cast<Socket*>(context);
+    if (socket.fd < 0) return MBEDTLS_ERR_NET_INVALID_CONTEXT;
+    const Clock::time_point until =
+        timeoutMs == 0 ? socket.deadline
+                       : std::min(socket.deadline, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    for (;;) {
+        const ssize_t n = ::recv(socket.fd, data, length, MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == ECONNRESET || errno == EPIPE) return MBEDTLS_ERR_NET_CONN_RESET;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return MBEDTLS_ERR_NET_RECV_FAILED;
+        const int ready = waitFor(socket.fd, POLLIN, until);
+        if (ready == 0) return MBEDTLS_ERR_SSL_TIMEOUT;
+        if (ready < 0) return MBEDTLS_ERR_NET_RECV_FAILED;
+    }
+}
+
+}  // namespace linkwork::ssl_net

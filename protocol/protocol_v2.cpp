@@ -1,0 +1,313 @@
+#include "protocol/protocol_v2.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <spdlog/logger.h>
+
+#include "linkwork/io_layer.hpp"
+#include "linkwork/logger.hpp"
+#include "protocol/byte_stream.hpp"
+#include "protocol/response_head.hpp"
+
+namespace vestra {
+
+namespace {
+
+constexpr std::int32_t kRefused = 51;
+constexpr std::size_t kHeaderSize = 5;  // start byte, LEN, packet id
+constexpr std::size_t kMaxLen = 0xFFFF;
+constexpr std::uint8_t kEscapedStart = 0x81;
+constexpr std::uint8_t kEscapedEscape = 0x83;
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+std::uint16_t crc16Ccitt(const std::uint8_t* data, std::size_t n, std::uint16_t start) {
+    std::uint16_t crc = start;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc = static_cast<std::uint16_t>(crc ^ (data[i] << 8));
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                      : static_cast<std::uint16_t>(crc << 1);
+        }
+    }
+    return crc;
+}
+
+ProtocolV2::ProtocolV2(std::unique_ptr<linkwork::IoLayer> io)
+    : PrinterProtocol(std::move(io),
+                      linkwork::getLogger(linkwork::objectLoggerName("ProtocolV2", this)),
+                      kReplyCapacity, ProtocolInfo::kV2) {}
+
+ProtocolV2::~ProtocolV2() { disconnect(); }
+
+std::int64_t ProtocolV2::unstuff(std::uint8_t* data, std::size_t n) {
+    if (n == 0) {
+        return 0;
+    }
+    if (data[n - 1] == kStart || data[n - 1] == kEscape) {
+        return -1;
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = data[i];
+        if (b == kStart) {
+            return -1;
+        }
+        if (b == kEscape) {
+            const std::uint8_t next = data[++i];
+            if (next == kEscapedStart) {
+                data[w++] = kStart;
+            } else if (next == kEscapedEscape) {
+                data[w++] = kEscape;
+            } else {
+                return -1;
+            }
+            continue;
+        }
+        data[w++] = b;
+    }
+    return static_cast<std::int64_t>(w);
+}
+
+void ProtocolV2::stuff(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out,
+                       std::vector<std::size_t>* positions) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (positions != nullptr) {
+            positions->push_back(out.size());
+        }
+        const std::uint8_t b = data[i];
+        if (b == kStart) {
+            out.push_back(kEscape);
+            out.push_back(kEscapedStart);
+        } else if (b == kEscape) {
+            out.push_back(kEscape);
+            out.push_back(kEscapedEscape);
+        } else {
+            out.push_back(b);
+        }
+    }
+}
+
+bool ProtocolV2::refresh(const Deadline& deadline) {
+    const std::int64_t left = deadline.remaining();
+    if (left <= 0) {
+        return false;
+    }
+    io().setTimeout(left);
+    return true;
+}
+
+bool ProtocolV2::sendAll(const std::vector<std::uint8_t>& wire, const Deadline& deadline) {
+    std::size_t sent = 0;
+    while (sent < wire.size()) {
+        if (!refresh(deadline)) {
+            return false;
+        }
+        const std::int64_t n = io().write(wire.data() + sent, wire.size() - sent);
+        if (n < 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& context) {
+    const Deadline& deadline = context.deadline;
+    if (!command.validate(info())) {
+        return kRefused;
+    }
+    ByteStream packet(std::size_t{0});
+    packet.reset();
+    const std::uint8_t head[4] = {0, 0, 0, 0};
+    packet.write(head, sizeof head);
+    command.serialize(packet, info());
+    const std::size_t len = packet.endPosition() - 2;
+    if (len > kMaxLen) {
+        // The 16-bit LEN cannot describe it; a cut LEN would send the device another packet.
+        log().error("command {:02X} is {} bytes long, protocol v2 carries at most {}",
+                    command.code, len - 2, kMaxLen - 2);
+        return kRefused;
+    }
+    const std::uint16_t id = nextPacketId_;
+    std::vector<std::uint8_t>& bytes = packet.buffer();
+    bytes[0] = static_cast<std::uint8_t>(len);
+    bytes[1] = static_cast<std::uint8_t>(len >> 8);
+    bytes[2] = static_cast<std::uint8_t>(id);
+    bytes[3] = static_cast<std::uint8_t>(id >> 8);
+    const std::uint16_t crc = crc16Ccitt(bytes.data(), packet.endPosition());
+    const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(crc),
+                                      static_cast<std::uint8_t>(crc >> 8)};
+
+    std::vector<std::uint8_t> wire{kStart};
+    std::vector<std::size_t> positions;
+    stuff(bytes.data(), packet.endPosition(), wire, &positions);
+    positions.push_back(wire.size());
+    stuff(crcBytes, sizeof crcBytes, wire);
+
+    std::vector<SecretSpan> secrets = command.secretSpans();
+    for (SecretSpan& span : secrets) {
+        const std::size_t first = std::min(span.offset + 4, positions.size() - 1);
+        const std::size_t last = std::min(span.offset + 4 + span.length, positions.size() - 1);
+        span = SecretSpan{positions[first], positions[last] - positions[first]};
+    }
+
+    while (true) {
+        if (deadline.expired()) {
+            return -1;
+        }
+        // Every send of the block, resends included, carries the same id and the same marks.
+        markSecrets(secrets);
+        if (!sendAll(wire, deadline)) {
+            markSecrets({});
+            return -1;
+        }
+        if (deadline.expired()) {
+            return -1;
+        }
+        if (receivePacket(nextPacketId_, context) == 0) {
+            return 0;
+        }
+    }
+}
+
+std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
+                                       ExchangeContext& context) {
+    const Deadline& deadline = context.deadline;
+    ByteStream& stream = *context.stream;
+    stream.reset();
+    std::vector<std::uint8_t>& buf = stream.buffer();
+    enum class Phase { Hunt, Header, Body };
+    Phase phase = Phase::Hunt;
+    std::size_t held = 0;  // unstuffed bytes, start byte included
+    bool escape = false;   // a 9F waits for its second byte
+    std::size_t len = 0;
+    while (true) {
+        if (!io().isOpen() || !refresh(deadline)) {
+            return -1;
+        }
+        if (phase == Phase::Hunt) {
+            const std::int64_t n = io().read(buf.data(), 1);
+            if (n < 0) {
+                return -1;
+            }
+            if (n == 1 && buf[0] == kStart) {
+                phase = Phase::Header;
+                held = 1;
+                escape = false;
+            }
+            continue;
+        }
+        const std::size_t need = phase == Phase::Header ? kHeaderSize : len + kHeaderSize;
+        // Never more raw bytes than unstuffed bytes are missing: a following packet stays in
+        // the transport.
+        const std::int64_t n = io().read(buf.data() + held, need - held);
+        if (n < 0) {
+            return -1;
+        }
+        const std::size_t end = held + static_cast<std::size_t>(n);
+        const std::size_t before = held;
+        std::size_t w = held;
+        bool bad = false;
+        for (std::size_t i = held; i < end && !bad; ++i) {
+            const std::uint8_t b = buf[i];
+            if (b == kStart) {
+                // A raw start byte inside a packet: the packet was cut off and a new one begins.
+                buf[0] = kStart;
+                w = 1;
+                escape = false;
+                phase = Phase::Header;
+            } else if (escape) {
+                escape = false;
+                if (b == kEscapedStart) {
+                    buf[w++] = kStart;
+                } else if (b == kEscapedEscape) {
+                    buf[w++] = kEscape;
+                } else {
+                    bad = true;
+                }
+            } else if (b == kEscape) {
+                escape = true;
+            } else {
+                buf[w++] = b;
+            }
+        }
+        if (bad) {
+            if (phase == Phase::Header) {
+                log().debug("stuffing error in a packet header");
+                return -1;
+            }
+            log().debug("stuffing error in a packet body, {} bytes dropped", end - before);
+            escape = false;
+            continue;
+        }
+        held = w;
+        if (phase == Phase::Header && held >= kHeaderSize) {
+            len = le16(buf.data() + 1);
+            if (len < 2) {
+                // No room for a packet id: nothing to match an answer against.
+                log().debug("packet with LEN {} ignored", len);
+                return -1;
+            }
+            phase = Phase::Body;
+        }
+        if (phase == Phase::Body && held >= len + kHeaderSize) {
+            break;
+        }
+    }
+    const std::uint16_t crc = le16(buf.data() + len + 3);
+    if (crc16Ccitt(buf.data() + 1, len + 2) != crc) {
+        log().debug("packet CRC mismatch");
+        return -1;
+    }
+    stream.setEndPosition(len + 3);
+    stream.setReadPosition(kHeaderSize);
+    const std::uint16_t receivedId = le16(buf.data() + 3);
+    nextPacketId_ = static_cast<std::uint16_t>(receivedId + 1);
+    return !expectedId || *expectedId == receivedId ? 0 : -1;
+}
+
+bool ProtocolV2::sendSyncPacket() {
+    const BaseCommand sync(0);
+    BaseResponse response;
+    response.code = 0;
+    ByteStream stream(replyCapacity());
+    ExchangeContext context{&sync, this, &response, Deadline::startingNow(getCommandTimeout(0)),
+                            &stream};
+    stream.reset();
+    markSecrets({});
+    const std::vector<std::uint8_t> wire(std::begin(kSyncPacket), std::end(kSyncPacket));
+    response.error = sendAll(wire, context.deadline) ? receivePacket(std::nullopt, context) : -1;
+    logCommand(context);
+    return response.error == 0;
+}
+
+bool ProtocolV2::doConnect() {
+    const Deadline deadline = Deadline::startingNow(getTimeout());
+    io().setTimeout(getTimeout());
+    if (!io().open()) {
+        return false;
+    }
+    for (int attempt = 0; !deadline.expired(); ++attempt) {
+        if (attempt > 0) {
+            io().clearReceiveBuffer();
+        }
+        if (!io().isOpen()) {
+            return false;
+        }
+        if (sendSyncPacket()) {
+            return true;
+        }
+        // A sync that failed at once (a refused write) must not turn into a busy loop.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::clamp<std::int64_t>(deadline.remaining(), 0, 10)));
+    }
+    log().error("can't synchronize packets in {}ms. stopping...", deadline.elapsed());
+    return false;
+}
+
+}  // namespace vestra

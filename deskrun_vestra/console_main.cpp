@@ -4,6 +4,8 @@
 #include <iostream>
 #include <optional>
 
+#include <spdlog/logger.h>
+
 #include "deskrun_vestra/console_command.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
@@ -11,10 +13,12 @@
 #include "deskrun_vestra/console_settings.hpp"
 #include "deskrun_vestra/console_version.hpp"
 #include "deskrun_vestra/usage_text.hpp"
+#include "linkwork/logger.hpp"
 
 namespace deskrun {
 
 std::vector<std::string> console_args;
+std::shared_ptr<spdlog::logger> console_logger;
 
 namespace {
 
@@ -53,10 +57,14 @@ int console_main(int argc, char** argv) {
         finish(0);
     }
     if (console_args.size() < 2) print_usage();
+    console_logger = linkwork::getLogger("deskrun");
+    console_logger->set_level(spdlog::level::debug);
+    console_logger->debug("started with args:{}", join_args(console_args, 1, console_args.size()));
 
     const std::string& word = console_args[1];
     const console_command* row = find_console_command(word);
     if (row == nullptr) {
+        console_logger->error("unknown command: {}", word);
         std::cerr << "unknown command: " << word << '\n';
         print_usage();
     }

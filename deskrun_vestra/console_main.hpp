@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace spdlog {
+class logger;
+}
 
 // The console entry: command line, options, the process-wide device object, error texts and
 // the exit status.
@@ -10,6 +15,9 @@ namespace deskrun {
 
 // The program's argument vector: 0 the program path, 1 the command word, 2.. the arguments.
 extern std::vector<std::string> console_args;
+
+// The logger "deskrun", at debug level; made by console_main.
+extern std::shared_ptr<spdlog::logger> console_logger;
 
 // The answer of the handler for offline commands, 0 after a successful device command; ends
 // the process itself for the version lines, the usage text and every failure it reports.

@@ -35,8 +35,8 @@ std::string little_endian_decimal(const std::uint8_t* bytes, std::size_t count);
 // field function; a key already present keeps its value.
 template <class Response, class FieldFunction>
 response_map make_response_map(const Response& response, FieldFunction&& fields) {
-    response_map map = response_head_map(response.result, response.commandCode);
-    if (response.result != 0) return map;
+    response_map map = response_head_map(response.error, response.code);
+    if (response.error != 0) return map;
     map.merge(fields(response));
     return map;
 }

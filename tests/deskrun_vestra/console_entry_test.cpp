@@ -24,8 +24,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // The usage text as the console must print it for the program "deskrun", with the default
 // device address of consoleWithAddress() and the shown password.
 std::string expectedUsage(const std::string& password) {
-    const char* source = std::getenv("VESTRA_SOURCE_DIR");
-    std::ifstream file(std::string{source ? source : "."} + "/tests/deskrun_vestra/data/usage.txt");
+    std::ifstream file(std::string{DESKRUN_TEST_DATA_DIR} + "/usage.txt");
     std::stringstream text;
     text << file.rdbuf();
     std::string usage = replaceAll(text.str(), "@NAME@", "deskrun");

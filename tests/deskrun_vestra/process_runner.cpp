@@ -105,21 +105,22 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 }
 
 std::string deskrunPath() {
-    const char* dir = std::getenv("VESTRA_BINARY_DIR");
-    if (dir == nullptr) throw std::runtime_error("VESTRA_BINARY_DIR is not set");
-    return std::string{dir} + "/deskrun_vestra/deskrun";
+    if (const char* dir = std::getenv("VESTRA_BINARY_DIR")) {
+        return std::string{dir} + "/deskrun_vestra/deskrun";
+    }
+    // Run by hand: this program lives in <build>/tests/deskrun_vestra.
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path().parent_path() / "deskrun_vestra" / "deskrun").string();
 }
 
 ProcessOptions consoleOptions() {
-    const auto log = std::filesystem::temp_directory_path() /
-                     ("deskrun-test-" + std::to_string(::getpid()) + ".log");
     ProcessOptions options;
     options.env = {
         {"VESTRA_CT_URL", std::nullopt},
         {"VESTRA_CT_PASSWORD", std::nullopt},
         {"VESTRA_DEFAULT_DEVICE_ADDRESS", std::nullopt},
         {"VESTRA_DEFAULT_ADMIN_PASSWORD", std::nullopt},
-        {"VESTRA_LOG_PATH", log.string()},
+        {"VESTRA_LOG_PATH", "/dev/null"},
         {"VESTRA_DEBUG_CONSOLE", std::nullopt},
         {"VESTRA_LANG", "en"},
         {"TZ", "Europe/Moscow"},

@@ -31,7 +31,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 std::string deskrunPath();
 
 // The environment every console run starts from: no console URI or password from the caller's
-// environment, the log pinned into a scratch file, English texts, a fixed time zone.
+// environment, no log output, English texts, a fixed time zone.
 ProcessOptions consoleOptions();
 
 // The lines of a text, each without its LF; a text ending with LF has no empty last line.

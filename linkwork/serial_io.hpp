@@ -1,9 +1,8 @@
 #pragma once
 
+#include <boost/asio/serial_port.hpp>
 #include <cstdint>
 #include <string>
-
-#include <boost/asio/serial_port.hpp>
 
 #include "linkwork/asio_layer.hpp"
 #include "linkwork/serial_line_settings.hpp"
@@ -15,7 +14,7 @@ namespace linkwork {
 // device file. Each line setting is applied on its own and checked; a setting the port refuses
 // fails the open. The only option is "baudrate".
 class SerialIO : public ASIOLayer<boost::asio::serial_port> {
-public:
+  public:
     // `portName` as given in a URI; it is stored as the device file it names.
     SerialIO(const std::string& portName, std::int32_t baudRate, std::int32_t dataBits,
              StopBits stopBits, Parity parity, FlowControl flowControl);
@@ -27,11 +26,11 @@ public:
 
     const std::string& getPortName() const { return portName; }
 
-protected:
+  protected:
     bool doOpen() override;
     void doClose() override;
 
-private:
+  private:
     // Empty on success, else the text of the first failure.
     std::string openExclusive();
     std::string applySettings();

@@ -16,7 +16,11 @@ enum class Parity : std::int32_t {
     MarkParity = 5
 };
 
-enum class FlowControl : std::int32_t { NoFlowControl = 0, HardwareControl = 1, SoftwareControl = 2 };
+enum class FlowControl : std::int32_t {
+    NoFlowControl = 0,
+    HardwareControl = 1,
+    SoftwareControl = 2
+};
 
 // Each enumerator's own name; "Unknown" for any other value.
 std::string_view stopBitsName(StopBits value);

@@ -23,7 +23,8 @@ std::string normalizeSerialPortName(std::string_view name) {
     if (name.substr(0, prefix.size()) == prefix && name.size() > prefix.size()) {
         const std::string_view digits = name.substr(prefix.size());
         unsigned number = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (ec == std::errc() && end == digits.data() + digits.size() && number > 0) {
             return comPortName(number);
         }

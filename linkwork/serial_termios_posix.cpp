@@ -47,12 +47,22 @@ std::string setParity(termios& state, Parity parity) {
     state.c_cflag &= ~(PARENB | PARODD | CMSPAR);
     state.c_iflag &= ~(INPCK | PARMRK);
     switch (parity) {
-        case Parity::EvenParity: state.c_cflag |= PARENB; break;
-        case Parity::OddParity: state.c_cflag |= PARENB | PARODD; break;
-        case Parity::SpaceParity: state.c_cflag |= PARENB | CMSPAR; break;
-        case Parity::MarkParity: state.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case Parity::EvenParity:
+            state.c_cflag |= PARENB;
+            break;
+        case Parity::OddParity:
+            state.c_cflag |= PARENB | PARODD;
+            break;
+        case Parity::SpaceParity:
+            state.c_cflag |= PARENB | CMSPAR;
+            break;
+        case Parity::MarkParity:
+            state.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
         case Parity::NoParity:
-        default: state.c_iflag |= IGNPAR; return {};
+        default:
+            state.c_iflag |= IGNPAR;
+            return {};
     }
     // A byte with a parity error reaches the framing layer as a zero byte, where the
     // checksum refuses the frame; IGNPAR would drop it silently and shift the frame.
@@ -63,10 +73,15 @@ std::string setParity(termios& state, Parity parity) {
 
 std::string setStopBits(termios& state, StopBits stopBits) {
     switch (stopBits) {
-        case StopBits::TwoStop: state.c_cflag |= CSTOPB; return {};
-        case StopBits::OneAndHalfStop: return systemFailure(EOPNOTSUPP);
+        case StopBits::TwoStop:
+            state.c_cflag |= CSTOPB;
+            return {};
+        case StopBits::OneAndHalfStop:
+            return systemFailure(EOPNOTSUPP);
         case StopBits::OneStop:
-        default: state.c_cflag &= ~CSTOPB; return {};
+        default:
+            state.c_cflag &= ~CSTOPB;
+            return {};
     }
 }
 
@@ -74,10 +89,15 @@ std::string setFlowControl(termios& state, FlowControl flowControl) {
     state.c_cflag &= ~CRTSCTS;
     state.c_iflag &= ~(IXON | IXOFF | IXANY);
     switch (flowControl) {
-        case FlowControl::HardwareControl: state.c_cflag |= CRTSCTS; break;
-        case FlowControl::SoftwareControl: state.c_iflag |= IXON | IXOFF; break;
+        case FlowControl::HardwareControl:
+            state.c_cflag |= CRTSCTS;
+            break;
+        case FlowControl::SoftwareControl:
+            state.c_iflag |= IXON | IXOFF;
+            break;
         case FlowControl::NoFlowControl:
-        default: break;
+        default:
+            break;
     }
     return {};
 }
@@ -85,16 +105,24 @@ std::string setFlowControl(termios& state, FlowControl flowControl) {
 std::string setCharacterSize(termios& state, std::int32_t dataBits) {
     tcflag_t size = 0;
     switch (dataBits) {
-        case 5: size = CS5; break;
-        case 6: size = CS6; break;
-        case 7: size = CS7; break;
-        case 8: size = CS8; break;
-        default: return "invalid character_size value";
+        case 5:
+            size = CS5;
+            break;
+        case 6:
+            size = CS6;
+            break;
+        case 7:
+            size = CS7;
+            break;
+        case 8:
+            size = CS8;
+            break;
+        default:
+            return "invalid character_size value";
     }
     state.c_cflag = (state.c_cflag & ~CSIZE) | size;
     return {};
 }
-
 
 std::string applyToPort(int fd, const std::function<std::string(termios&)>& change) {
     termios state{};

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,9 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-
-#include <mbedtls/net_sockets.h>
-#include <mbedtls/ssl.h>
 
 #include "linkwork/ssl_net.hpp"
 
@@ -105,8 +104,9 @@ int receive(void* context, unsigned char* data, std::size_t length, std::uint32_
     auto& socket = *static_cast<Socket*>(context);
     if (socket.fd < 0) return MBEDTLS_ERR_NET_INVALID_CONTEXT;
     const Clock::time_point until =
-        timeoutMs == 0 ? socket.deadline
-                       : std::min(socket.deadline, Clock::now() + std::chrono::milliseconds(timeoutMs));
+        timeoutMs == 0
+            ? socket.deadline
+            : std::min(socket.deadline, Clock::now() + std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const ssize_t n = ::recv(socket.fd, data, length, MSG_DONTWAIT);
         if (n >= 0) return static_cast<int>(n);

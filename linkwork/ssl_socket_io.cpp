@@ -1,5 +1,11 @@
 #include "linkwork/ssl_socket_io.hpp"
 
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/error.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,12 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
-#include <mbedtls/error.h>
-#include <mbedtls/ssl.h>
-#include <mbedtls/x509_crt.h>
-
+#include "linkwork/deadline_time.hpp"
 #include "linkwork/logger.hpp"
 #include "linkwork/ssl_net.hpp"
 
@@ -34,7 +35,7 @@ std::string tlsError(int code) {
 }
 
 Clock::time_point deadlineAfter(std::int64_t timeoutMs) {
-    return Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(timeoutMs, 0));
+    return Clock::now() + timeoutDuration(timeoutMs);
 }
 
 }  // namespace
@@ -101,9 +102,9 @@ bool SslSocketIO::openWithin(TlsState& tls) {
     const std::string portText = std::to_string(port);
     // An IPv6 literal from a URI keeps its brackets; neither the resolver nor the name check
     // wants them.
-    const std::string target =
-        host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2)
-                                                                      : host;
+    const std::string target = host.size() >= 2 && host.front() == '[' && host.back() == ']'
+                                   ? host.substr(1, host.size() - 2)
+                                   : host;
 
     int rc = mbedtls_ctr_drbg_seed(&tls.drbg, mbedtls_entropy_func, &tls.entropy,
                                    reinterpret_cast<const unsigned char*>(kPersonalization.data()),
@@ -192,11 +193,10 @@ std::int64_t SslSocketIO::readSome(std::uint8_t* data, std::size_t length) {
     }
     // An empty read would come back as 0, which reads as the peer having gone.
     if (length == 0) return 0;
-    tlsState->socket.deadline = start + std::chrono::milliseconds(remaining);
-    mbedtls_ssl_conf_read_timeout(
-        &tlsState->config,
-        static_cast<std::uint32_t>(
-            std::min<std::int64_t>(remaining, std::numeric_limits<std::uint32_t>::max())));
+    tlsState->socket.deadline = start + timeoutDuration(remaining);
+    mbedtls_ssl_conf_read_timeout(&tlsState->config,
+                                  static_cast<std::uint32_t>(std::min<std::int64_t>(
+                                      remaining, std::numeric_limits<std::uint32_t>::max())));
 
     const int rc = mbedtls_ssl_read(&tlsState->ssl, data, length);
     if (rc > 0) return rc;

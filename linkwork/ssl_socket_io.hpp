@@ -13,7 +13,7 @@ namespace linkwork {
 // timeout, so a server that accepts and then stays silent cannot hold the caller. The server
 // certificate is checked against the CA file and the expected name unless `verify` is off.
 class SslSocketIO : public IoLayer {
-public:
+  public:
     // `cnHost` is the name the certificate must carry; empty means `host`.
     SslSocketIO(std::string host, std::uint16_t port, std::string caPath, bool verify,
                 std::string cnHost);
@@ -21,7 +21,7 @@ public:
 
     bool supportsPlainTransfer() const override;
 
-protected:
+  protected:
     using IoLayer::readSome;
     using IoLayer::writeSome;
 
@@ -30,7 +30,7 @@ protected:
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
     std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
 
-private:
+  private:
     struct TlsState;
 
     bool openWithin(TlsState& tls);

@@ -5,7 +5,8 @@
 namespace linkwork {
 
 StubIoLayer::StubIoLayer()
-    : IoLayer(getLogger(objectLoggerName("StubIoLayer", this)), ioTraceMerged(), ioTraceEnabled()) {}
+    : IoLayer(getLogger(objectLoggerName("StubIoLayer", this)), ioTraceMerged(), ioTraceEnabled()) {
+}
 
 StubIoLayer::~StubIoLayer() { close(); }
 

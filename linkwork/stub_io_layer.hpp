@@ -10,11 +10,11 @@ namespace linkwork {
 // The transport that never connects: it stands in for a URI that names no usable transport,
 // so the layers above always own a transport and report the failure through their usual paths.
 class StubIoLayer : public IoLayer {
-public:
+  public:
     StubIoLayer();
     ~StubIoLayer() override;
 
-protected:
+  protected:
     using IoLayer::readSome;
     using IoLayer::writeSome;
 

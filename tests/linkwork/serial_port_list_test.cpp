@@ -1,3 +1,5 @@
+#include "linkwork/serial_port_list.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "linkwork/serial_port_list.hpp"
-
 namespace fs = std::filesystem;
 
 namespace {
 
 class SerialPortListFakeSys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vestra-tty-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -31,7 +31,8 @@ protected:
         const fs::path entry = ttyDir() / name;
         fs::create_directories(entry);
         std::ofstream(entry / "dev") << "4:64\n";
-        if (deviceTarget != nullptr) fs::create_directory_symlink(root_ / deviceTarget, entry / "device");
+        if (deviceTarget != nullptr)
+            fs::create_directory_symlink(root_ / deviceTarget, entry / "device");
     }
 
     fs::path root_;

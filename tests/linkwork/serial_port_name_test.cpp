@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "linkwork/serial_port_name.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

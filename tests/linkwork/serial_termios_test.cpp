@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "linkwork/serial_termios.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -92,8 +92,8 @@ TEST(SerialTermios, CharacterSizeOnlyFiveToEight) {
 }
 
 TEST(SerialTermios, BaudRatesKnownToThePlatform) {
-    const std::pair<int, speed_t> good[] = {{4800, B4800}, {9600, B9600}, {115200, B115200},
-                                            {921600, B921600}, {50, B50}};
+    const std::pair<int, speed_t> good[] = {
+        {4800, B4800}, {9600, B9600}, {115200, B115200}, {921600, B921600}, {50, B50}};
     for (const auto& [rate, speed] : good) {
         termios state = rawState();
         EXPECT_EQ(st::setBaudRate(state, rate), "") << rate;

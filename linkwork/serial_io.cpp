@@ -69,10 +69,7 @@ bool SerialIO::doOpen() {
     if (failure.empty()) return true;
 
     logger_->error("{}", failure);
-    if (stream.is_open()) {
-        boost::system::error_code ignored;
-        stream.close(ignored);
-    }
+    doClose();
     return false;
 }
 
@@ -87,6 +84,7 @@ std::string SerialIO::openExclusive() {
         return systemFailure("open", errno == EWOULDBLOCK ? EBUSY : errno);
     }
     if (::ioctl(fd, TIOCEXCL) != 0) return systemFailure("open", errno);
+    holdsExclusiveMode = true;
     return {};
 }
 
@@ -110,7 +108,13 @@ std::string SerialIO::applySettings() {
 
 void SerialIO::doClose() {
     boost::system::error_code ec;
-    if (stream.is_open()) stream.close(ec);
+    if (stream.is_open()) {
+        // Exclusive mode belongs to the terminal, not to this descriptor: it would outlive the
+        // close while anyone else still holds the port.
+        if (holdsExclusiveMode) ::ioctl(stream.native_handle(), TIOCNXCL);
+        stream.close(ec);
+    }
+    holdsExclusiveMode = false;
     if (ec) logger_->error("close: {}", ec.message());
 }
 

@@ -41,6 +41,7 @@ class SerialIO : public ASIOLayer<boost::asio::serial_port> {
     StopBits stopBits;
     Parity parity;
     FlowControl flowControl;
+    bool holdsExclusiveMode = false;
 };
 
 }  // namespace linkwork

@@ -114,6 +114,7 @@ TEST_F(SerialIOTest, RefusedSettingFailsOpenAndFreesThePort) {
         SerialIO bad = makePort(c.baud, c.dataBits, c.stop);
         EXPECT_FALSE(bad.open());
         EXPECT_FALSE(bad.isOpen());
+        EXPECT_FALSE(pty.exclusive());
         EXPECT_TRUE(hasLine(log, spdlog::level::err, c.error));
         EXPECT_TRUE(hasLine(log, spdlog::level::warn, "open() false"));
         // Every open fails the same way: nothing of the first attempt lingers.
@@ -135,9 +136,13 @@ TEST_F(SerialIOTest, SecondOpenOfTheSamePortIsRefused) {
     SerialIO first = makePort();
     SerialIO second = makePort();
     ASSERT_TRUE(first.open());
+    EXPECT_TRUE(pty.exclusive());
     EXPECT_FALSE(second.open());
     EXPECT_TRUE(hasLine(log, spdlog::level::err, "open: Device or resource busy"));
+    // The refused open leaves the holder's exclusive mode alone; the holder's close ends it.
+    EXPECT_TRUE(pty.exclusive());
     first.close();
+    EXPECT_FALSE(pty.exclusive());
     EXPECT_TRUE(second.open());
 }
 

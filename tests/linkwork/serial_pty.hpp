@@ -44,6 +44,12 @@ class PtyPair {
         return state;
     }
 
+    // Whether the terminal is in exclusive mode (new opens refused to all but root).
+    bool exclusive() const {
+        int on = 0;
+        return ::ioctl(observer_, TIOCGEXCL, &on) == 0 && on != 0;
+    }
+
     bool sendFromDevice(const std::vector<std::uint8_t>& bytes) const {
         return ::write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }

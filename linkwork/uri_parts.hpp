@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/url/url_view.hpp>
+
+#include "linkwork/serial_line_settings.hpp"
+
+namespace spdlog {
+class logger;
+}
+
+namespace linkwork {
+
+inline constexpr std::uint16_t kDefaultDevicePort = 7778;
+inline constexpr std::int32_t kDefaultBaudRate = 4800;
+
+// The device part: the decoded host of the authority (an IP literal without brackets) when there
+// is one and it is not empty, else the decoded path. serial://COM3 and serial:COM3 give COM3.
+std::string getUriPath(const boost::urls::url_view& uri);
+
+// The decoded host as written (an IP literal keeps its brackets) and the port; a missing, empty or
+// overflowing port gives 7778 with an error line.
+std::pair<std::string, std::uint16_t> getUriHostPort(const boost::urls::url_view& uri);
+
+// The decoded value of the first parameter named `key`; empty when absent or without a value.
+std::string getUriQueryValue(const boost::urls::url_view& uri, std::string_view key);
+
+// The line settings of a serial URI; bad values fall back to the defaults with error lines.
+std::int32_t getUriBaudRate(const boost::urls::url_view& uri, spdlog::logger& logger);
+Parity getUriParity(const boost::urls::url_view& uri, spdlog::logger& logger);
+StopBits getUriStopBits(const boost::urls::url_view& uri, spdlog::logger& logger);
+
+// A host as a resolver or connect call wants it: an IPv6 literal without its brackets.
+std::string bareHost(const std::string& host);
+
+}  // namespace linkwork

@@ -233,6 +233,20 @@ TEST_F(TlsTest, WritingToAVanishedPeerFailsAndCloses) {
     EXPECT_TRUE(logged(spdlog::level::err, "mbedtls_ssl_write failed "));
 }
 
+TEST_F(TlsTest, BracketedIpv6AddressConnects) {
+    TlsTestServer server(Mode::Echo, certs().serverCert, certs().serverKey, true);
+    if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here";
+    SslSocketIO io("[::1]", server.port(), certs().caCert, true, "localhost");
+    io.setTimeout(2000);
+    ASSERT_TRUE(io.open());
+    EXPECT_TRUE(logged(spdlog::level::debug, "Connecting to ssl://[::1]:"));
+    const std::uint8_t one[] = {0x17};
+    std::uint8_t back[1] = {};
+    ASSERT_TRUE(io.writeExactly(one, 1));
+    ASSERT_TRUE(io.readExactly(back, 1));
+    EXPECT_EQ(back[0], 0x17);
+}
+
 TEST_F(TlsTest, OpenCloseOpenMakesTwoConnections) {
     auto server = startServer(Mode::Echo);
     auto io = client(*server, certs().caCert);

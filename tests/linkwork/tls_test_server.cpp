@@ -49,22 +49,33 @@ struct TlsTestServer::Tls {
     }
 };
 
-TlsTestServer::TlsTestServer(Mode mode, const std::string& certFile, const std::string& keyFile)
+TlsTestServer::TlsTestServer(Mode mode, const std::string& certFile, const std::string& keyFile,
+                             bool ipv6)
     : mode_(mode), tls_(std::make_unique<Tls>(certFile, keyFile)) {
     if (!tls_->ok) return;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    if (ipv6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        size = sizeof v6;
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        size = sizeof v4;
+    }
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if (fd < 0 || ::bind(fd, raw, size) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, raw, &size) != 0) {
         if (fd >= 0) ::close(fd);
         return;
     }
     listener_ = fd;
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                       : reinterpret_cast<sockaddr_in&>(address).sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 

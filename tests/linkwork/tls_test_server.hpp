@@ -8,7 +8,7 @@
 
 namespace linkwork_test {
 
-// A TLS server on 127.0.0.1 (an ephemeral port) on its own thread, one connection at a time.
+// A TLS server on loopback (an ephemeral port) on its own thread, one connection at a time.
 // Every wait inside it is short and checks the stop flag, so it never holds a test up.
 class TlsTestServer {
   public:
@@ -19,7 +19,9 @@ class TlsTestServer {
         Drop,         // handshake, then close the TCP connection without an alert
     };
 
-    TlsTestServer(Mode mode, const std::string& certFile, const std::string& keyFile);
+    // On 127.0.0.1, or on ::1 when `ipv6` is set.
+    TlsTestServer(Mode mode, const std::string& certFile, const std::string& keyFile,
+                  bool ipv6 = false);
     ~TlsTestServer();
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;

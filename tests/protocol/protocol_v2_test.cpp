@@ -1,0 +1,272 @@
+#include "protocol/protocol_v2.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linkwork/io_layer.hpp"
+#include "protocol/byte_stream.hpp"
+#include "protocol/response_head.hpp"
+#include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/raw_command.hpp"
+#include "tests/protocol/scripted_io.hpp"
+
+namespace vestra {
+namespace {
+
+using vestra_test::Bytes;
+using vestra_test::RawCommand;
+using vestra_test::ScriptedDevice;
+using vestra_test::ScriptedIo;
+
+const bool kLogPinned = vestra_test::pinTestLogPath();
+
+// The device side, written independently of the code under test.
+Bytes stuffed(const Bytes& raw) {
+    Bytes out;
+    for (std::uint8_t b : raw) {
+        if (b == 0x8F) {
+            out.insert(out.end(), {0x9F, 0x81});
+        } else if (b == 0x9F) {
+            out.insert(out.end(), {0x9F, 0x83});
+        } else {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+std::uint16_t crcOf(const Bytes& data) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::uint8_t b : data) {
+        crc ^= static_cast<std::uint16_t>(b << 8);
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
+    }
+    return crc;
+}
+
+// A whole packet on the wire; `lenOverride` forges the LEN field, `crcFlip` spoils the CRC.
+Bytes packet(std::uint16_t id, const Bytes& command, int lenOverride = -1, bool crcFlip = false) {
+    const std::size_t len = lenOverride >= 0 ? static_cast<std::size_t>(lenOverride) : command.size() + 2;
+    Bytes body{static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+               static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+    body.insert(body.end(), command.begin(), command.end());
+    std::uint16_t crc = crcOf(body);
+    if (crcFlip) crc ^= 1;
+    body.push_back(static_cast<std::uint8_t>(crc));
+    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    Bytes wire{0x8F};
+    const Bytes s = stuffed(body);
+    wire.insert(wire.end(), s.begin(), s.end());
+    return wire;
+}
+
+const Bytes kSync{0x8F, 0x00, 0x00, 0x0F, 0x1D};
+
+struct V2 {
+    explicit V2(std::int64_t timeoutMs = 300) {
+        protocol = std::make_unique<ProtocolV2>(std::make_unique<ScriptedIo>(device));
+        protocol->setTimeout(timeoutMs);
+    }
+
+    // Connects; the device answers the sync packet with `syncId`, so the next id is syncId + 1.
+    void connect(std::uint16_t syncId) {
+        device->onWrite = [syncId](ScriptedDevice& d, const Bytes& w) {
+            if (w == kSync) d.queue(packet(syncId, {}));
+        };
+        ASSERT_TRUE(protocol->connect());
+        device->writes.clear();
+        device->onWrite = nullptr;
+    }
+
+    std::int32_t exchange(const BaseCommand& command, ByteStream& stream, std::int64_t ms = 300) {
+        stream.reset();
+        BaseResponse response;
+        ExchangeContext context{&command, protocol.get(), &response, Deadline::startingNow(ms),
+                                &stream};
+        auto lock = protocol->lock();
+        return protocol->exchange(command, context);
+    }
+
+    std::shared_ptr<ScriptedDevice> device = std::make_shared<ScriptedDevice>();
+    std::unique_ptr<ProtocolV2> protocol;
+};
+
+TEST(ProtocolV2, CrcIsCcittFalse) {
+    const std::string check = "123456789";
+    EXPECT_EQ(crc16Ccitt(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0x29B1);
+    const std::uint8_t len[2] = {0, 0};
+    EXPECT_EQ(crc16Ccitt(len, 2), 0x1D0F);
+}
+
+TEST(ProtocolV2, StuffingRoundTripsAndRefusesBrokenEscapes) {
+    struct Case {
+        Bytes raw;
+        Bytes wire;
+    } cases[] = {
+        {{}, {}},
+        {{0x8F}, {0x9F, 0x81}},
+        {{0x9F}, {0x9F, 0x83}},
+        {{0x01, 0x8F, 0x9F, 0x02}, {0x01, 0x9F, 0x81, 0x9F, 0x83, 0x02}},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        ProtocolV2::stuff(c.raw.data(), c.raw.size(), out);
+        EXPECT_EQ(out, c.wire);
+        Bytes back = c.wire;
+        ASSERT_EQ(ProtocolV2::unstuff(back.data(), back.size()), static_cast<std::int64_t>(c.raw.size()));
+        back.resize(c.raw.size());
+        EXPECT_EQ(back, c.raw);
+    }
+    const Bytes broken[] = {{0x8F}, {0x01, 0x9F}, {0x9F, 0x00, 0x01}, {0x01, 0x8F, 0x02}};
+    for (Bytes b : broken) {
+        EXPECT_EQ(ProtocolV2::unstuff(b.data(), b.size()), -1);
+    }
+}
+
+TEST(ProtocolV2, PacketsRequestsWithIdCrcAndStuffing) {
+    V2 v2(50);
+    v2.connect(0);
+    ByteStream stream(ProtocolV2::kReplyCapacity);
+    v2.exchange(RawCommand({0x10, 0x01, 0x02, 0x03, 0x04}), stream, 50);
+    ASSERT_FALSE(v2.device->writes.empty());
+    EXPECT_EQ(v2.device->writes.front(),
+              (Bytes{0x8F, 0x07, 0x00, 0x01, 0x00, 0x10, 0x01, 0x02, 0x03, 0x04, 0xE1, 0x18}));
+
+    // Data bytes and CRC bytes that look like framing are escaped: find a request whose CRC
+    // holds 0x8F or 0x9F.
+    bool crcEscaped = false;
+    for (std::uint16_t x = 0; x < 0x100 && !crcEscaped; ++x) {
+        const Bytes command{0x10, 0x8F, 0x9F, static_cast<std::uint8_t>(x)};
+        Bytes body{0x06, 0x00, 0x02, 0x00};
+        body.insert(body.end(), command.begin(), command.end());
+        const std::uint16_t crc = crcOf(body);
+        const std::uint8_t lo = crc & 0xFF, hi = crc >> 8;
+        if (lo != 0x8F && lo != 0x9F && hi != 0x8F && hi != 0x9F) continue;
+        crcEscaped = true;
+        V2 other(30);
+        other.connect(1);
+        other.exchange(RawCommand(command), stream, 30);
+        EXPECT_EQ(other.device->writes.front(), packet(2, command));
+    }
+    EXPECT_TRUE(crcEscaped);
+}
+
+TEST(ProtocolV2, AssemblesAnAnswerHoweverItIsSplit) {
+    const Bytes answer = packet(4, {0x10, 0x00, 0x8F, 0x9F, 0x01});
+    Bytes withGarbage{0x00, 0x41, 0x7E};
+    withGarbage.insert(withGarbage.end(), answer.begin(), answer.end());
+    std::vector<std::vector<Bytes>> chunkings{{answer}, {withGarbage}};
+    chunkings.push_back({});
+    for (std::uint8_t b : answer) chunkings.back().push_back({b});
+    for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+        chunkings.push_back({Bytes(answer.begin(), answer.begin() + static_cast<long>(cut)),
+                             Bytes(answer.begin() + static_cast<long>(cut), answer.end())});
+    }
+    for (const auto& chunks : chunkings) {
+        V2 v2;
+        v2.connect(3);
+        v2.device->onWrite = [&chunks](ScriptedDevice& d, const Bytes&) {
+            for (const Bytes& c : chunks) d.queue(c);
+        };
+        ByteStream stream(ProtocolV2::kReplyCapacity);
+        ASSERT_EQ(v2.exchange(RawCommand({0x10}), stream), 0);
+        EXPECT_EQ(stream.readPosition(), 5u);
+        EXPECT_EQ(stream.endPosition(), 10u);
+        EXPECT_EQ(Bytes(stream.buffer().begin() + 5, stream.buffer().begin() + 10),
+                  (Bytes{0x10, 0x00, 0x8F, 0x9F, 0x01}));
+        EXPECT_EQ(v2.protocol->nextPacketId(), 5);
+        EXPECT_EQ(v2.device->writes.size(), 1u);
+    }
+}
+
+TEST(ProtocolV2, AnAnswerWithAnotherIdMakesTheRequestGoOutAgain) {
+    V2 v2;
+    v2.connect(2);  // next id 3
+    int answers = 0;
+    v2.device->onWrite = [&answers](ScriptedDevice& d, const Bytes&) {
+        d.queue(packet(answers++ == 0 ? 5 : 6, {0x10, 0x00}));
+    };
+    ByteStream stream(ProtocolV2::kReplyCapacity);
+    ASSERT_EQ(v2.exchange(RawCommand({0x10}), stream), 0);
+    ASSERT_EQ(v2.device->writes.size(), 2u);
+    EXPECT_EQ(v2.device->writes[0], v2.device->writes[1]);
+    EXPECT_EQ(v2.device->writes[0], packet(3, {0x10}));
+    EXPECT_EQ(v2.protocol->nextPacketId(), 7);
+}
+
+TEST(ProtocolV2, PacketsThatMustNotBeAcceptedAreAskedForAgain) {
+    const Bytes good = packet(1, {0x10, 0x00});
+    Bytes badEscapeInHeader{0x8F, 0x9F, 0x00, 0x00, 0x01, 0x00};
+    struct Case {
+        const char* name;
+        Bytes first;
+    } cases[] = {
+        {"bad CRC", packet(1, {0x10, 0x00}, -1, true)},
+        {"LEN below 2", packet(1, {}, 1)},
+        {"LEN 0", packet(1, {}, 0)},
+        {"broken escape in the header", badEscapeInHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        V2 v2;
+        v2.connect(0);
+        int sends = 0;
+        v2.device->onWrite = [&](ScriptedDevice& d, const Bytes&) {
+            d.queue(sends++ == 0 ? c.first : good);
+        };
+        ByteStream stream(ProtocolV2::kReplyCapacity);
+        ASSERT_EQ(v2.exchange(RawCommand({0x10}), stream), 0);
+        EXPECT_EQ(sends, 2);
+        EXPECT_EQ(stream.buffer()[stream.readPosition()], 0x10);
+    }
+}
+
+TEST(ProtocolV2, SilenceEndsAtTheDeadlineAndNoTransportWaitOutlastsIt) {
+    V2 v2(5000);
+    v2.connect(0);
+    v2.device->timeouts.clear();
+    ByteStream stream(ProtocolV2::kReplyCapacity);
+    EXPECT_EQ(v2.exchange(RawCommand({0x10}), stream, 80), -1);
+    ASSERT_FALSE(v2.device->timeouts.empty());
+    for (std::int64_t t : v2.device->timeouts) {
+        EXPECT_LE(t, 80);
+    }
+}
+
+TEST(ProtocolV2, SyncPacketAcceptsAnyIdAndSetsTheNextOne) {
+    for (std::uint16_t id : {0, 7, 0xFFFF}) {
+        V2 v2;
+        v2.connect(id);
+        EXPECT_EQ(v2.protocol->nextPacketId(), static_cast<std::uint16_t>(id + 1));
+    }
+    V2 v2;
+    v2.device->onWrite = [](ScriptedDevice& d, const Bytes& w) {
+        if (w == kSync) d.queue(packet(9, {}));
+    };
+    ASSERT_TRUE(v2.protocol->connect());
+    EXPECT_EQ(v2.device->writes.front(), kSync);
+}
+
+TEST(ProtocolV2, ConnectGivesUpWithoutAnAnswerToSync) {
+    vestra_test::LogLines log;
+    V2 v2(60);
+    EXPECT_FALSE(v2.protocol->connect());
+    EXPECT_TRUE(log.containsPart("can't synchronize packets in "));
+}
+
+TEST(ProtocolV2, RefusedCommandsSendNothing) {
+    V2 v2;
+    v2.connect(0);
+    ByteStream stream(ProtocolV2::kReplyCapacity);
+    EXPECT_EQ(v2.exchange(RawCommand({0x10}, {}, false), stream), 51);
+    Bytes huge(65534, 0x20);
+    huge[0] = 0x17;
+    EXPECT_EQ(v2.exchange(RawCommand(huge), stream), 51);
+    EXPECT_TRUE(v2.device->writes.empty());
+}
+
+}  // namespace
+}  // namespace vestra

@@ -256,6 +256,43 @@ TEST_F(SerialIOTest, BaudRateOption) {
     EXPECT_TRUE(port.isOpen());
 }
 
+TEST_F(SerialIOTest, SerialUriOpensThePortWithItsSettings) {
+    struct Case {
+        std::string query;
+        speed_t speed;
+        tcflag_t cflagBits;  // of CSTOPB | CMSPAR | PARODD
+        const char* tail;    // of the open line
+    };
+    const Case cases[] = {
+        {"", B4800, 0,
+         ", baudrate: 4800, stop bits: OneStop, parity NoParity, flow control: NoFlowControl"},
+        {"?parity=space&baudrate=19200", B19200, CMSPAR,
+         ", baudrate: 19200, stop bits: OneStop, parity SpaceParity, flow control: NoFlowControl"},
+        {"?parity=mark&stopbits=two", B4800, CMSPAR | PARODD | CSTOPB,
+         ", baudrate: 4800, stop bits: TwoStop, parity MarkParity, flow control: NoFlowControl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        log.clear();
+        auto io = linkwork::IoLayer::createFromURI("serial://" + pty.slavePath() + c.query);
+        ASSERT_TRUE(io->open());
+        const termios state = pty.slaveSettings();
+        EXPECT_EQ(cfgetospeed(&state), c.speed);
+        EXPECT_EQ(state.c_cflag & (CSTOPB | CMSPAR | PARODD), c.cflagBits);
+        EXPECT_TRUE(hasLine(log, spdlog::level::info, "port: " + pty.slavePath() + c.tail));
+    }
+
+    // Linux has no one-and-a-half stop bits: the open says so instead of using another setting.
+    log.clear();
+    auto half = linkwork::IoLayer::createFromURI("serial://" + pty.slavePath() + "?stopbits=1.5");
+    EXPECT_FALSE(half->open());
+    EXPECT_TRUE(hasLineStarting(log, spdlog::level::info,
+                                "port: " + pty.slavePath() +
+                                    ", baudrate: 4800, stop bits: "
+                                    "OneAndHalfStop"));
+    EXPECT_TRUE(hasLine(log, spdlog::level::err, "set_option: Operation not supported"));
+}
+
 TEST(SerialIO, StoresTheDeviceFileItOpens) {
     const std::pair<const char*, const char*> cases[] = {
         {"COM3", "/dev/ttyS2"}, {"ttyUSB9", "/dev/ttyUSB9"}, {"/dev/pts/1", "/dev/pts/1"}};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "commands/base_response.hpp"
+#include "commands/execute.hpp"
+#include "commands/status_commands.hpp"
+#include "protocol/printer_protocol.hpp"
+
+namespace spdlog {
+class logger;
+}
+
+namespace vestra {
+
+// The command facade of one device: it owns the framing protocol (and through it the
+// transport), keeps the operator password that password commands carry, and has one method per
+// device command. Each method holds the protocol's recursive mutex for its whole length, builds
+// the command, runs it through the execute step and returns the response by value.
+//
+// Methods report device and link failures in the response's `error` and catch nothing: an
+// exception (a short answer's -9, a text argument without a cp1251 form) reaches the caller
+// with the lock released. Not copyable; the device object holds it in a shared pointer.
+//
+// Each command family declares its methods in its own section below and defines them in its
+// own native_fiscal_printer_<family>.cpp.
+class NativeFiscalPrinter {
+  public:
+    // Over the first serial port at 115200 baud, timeout 30000 ms, protocol V1; not connected.
+    NativeFiscalPrinter();
+    // Takes the protocol; `connectNow` connects at once and ignores the outcome.
+    NativeFiscalPrinter(std::unique_ptr<PrinterProtocol> protocol, bool connectNow);
+    // Disconnects first, so the transport is closed before it is released.
+    ~NativeFiscalPrinter();
+
+    NativeFiscalPrinter(const NativeFiscalPrinter&) = delete;
+    NativeFiscalPrinter& operator=(const NativeFiscalPrinter&) = delete;
+
+    // error 0 when connected, -1 otherwise; code 0xFFFF.
+    BaseResponse connect();
+    void disconnect();
+
+    std::uint32_t getPassword();
+    void setPassword(std::uint32_t password);
+
+    PrinterProtocol& getProtocol() { return *protocol_; }
+
+    // ---- Status and identification (native_fiscal_printer_status.cpp) ----
+    ReadShortStatusCommandFields readShortStatus();
+    ReadLongStatusCommandFields readLongStatus();
+    ReadShortIBMPrinterStatusCommandFields readShortIBMPrinterStatus();
+    GetDeviceModelCommandFields getDeviceModel();
+    GetDeviceModelWideCommandFields getDeviceModelWide();
+    GetErrorDescriptionCommand::Fields getErrorDescription(std::uint8_t resultCode);
+    GetErrorDescriptionCommand::Fields getLastErrorDescription();
+    ReadBootloaderVersionCommand::Fields readBootloaderVersion();
+    // `host` is UTF-8; a text without a cp1251 form is refused (-9) before anything is sent.
+    PingCommand::Fields ping(const std::string& host);
+    ReadNonResettableAmountsCommand::Fields readNonResettableAmounts();
+    ReadFontParametrsCommand::Fields readFontParametrs(std::uint8_t fontNumber);
+    ReadFiscalizationParametrsCommand::Fields readFiscalizationParametrs(
+        std::uint8_t registrationNumber);
+
+    // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
+    // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that
+    // would reach the device blanked or cut is refused instead.
+    static std::string deviceText(std::string_view utf8, std::string_view argument);
+
+  private:
+    // A command without the password, built from `args`, under the protocol lock.
+    template <class Command, class... Args>
+    typename Command::Response run(Args&&... args) {
+        auto guard = protocol_->lock();
+        const Command command(std::forward<Args>(args)...);
+        return execute(*protocol_, command);
+    }
+
+    // A password command: the current password goes first, then `args`.
+    template <class Command, class... Args>
+    typename Command::Response runWithPassword(Args&&... args) {
+        auto guard = protocol_->lock();
+        const Command command(password_, std::forward<Args>(args)...);
+        return execute(*protocol_, command);
+    }
+
+    std::unique_ptr<PrinterProtocol> protocol_;
+    std::uint32_t password_;
+    std::shared_ptr<spdlog::logger> logger_;
+};
+
+}  // namespace vestra

@@ -1,0 +1,114 @@
+// Built-in defaults and their environment overrides.
+#include "commands/default_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/native_fiscal_printer.hpp"
+#include "tests/commands/native_fiscal_printer_bench.hpp"
+
+namespace vestra::settings {
+namespace {
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PasswordSetting, AcceptsOnlyPlainDecimal32BitNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> value;
+    };
+    const std::vector<Case> cases{
+        {"0", 0u},          {"30", 30u},  {"4294967295", 4294967295u},
+        {"4294967296", {}}, {"", {}},     {" 1", {}},
+        {"1 ", {}},         {"-1", {}},   {"+1", {}},
+        {"12ab", {}},       {"0x10", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint32_t value = 77;
+        EXPECT_EQ(parsePasswordSetting(c.text, value), c.value.has_value());
+        EXPECT_EQ(value, c.value.value_or(77));
+    }
+}
+
+TEST(PasswordSetting, EnvironmentOverridesTheDefaultWhenUsable) {
+    struct Case {
+        const char* variable;
+        std::uint32_t (*read)();
+        std::uint32_t builtIn;
+    };
+    const std::vector<Case> cases{
+        {kOperatorPasswordVar, operatorPassword, kDefaultOperatorPassword},
+        {kSysAdminPasswordVar, sysAdminPassword, kDefaultSysAdminPassword},
+        {kTaxPasswordVar, taxPassword, kDefaultTaxPassword}};
+    test::pinLogPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        {
+            ScopedEnv env(c.variable, nullptr);
+            EXPECT_EQ(c.read(), c.builtIn);
+        }
+        {
+            ScopedEnv env(c.variable, "4711");
+            EXPECT_EQ(c.read(), 4711u);
+        }
+        {
+            ScopedEnv env(c.variable, "not a number");
+            EXPECT_EQ(c.read(), c.builtIn);
+        }
+    }
+}
+
+TEST(DeviceAddressSetting, RefusesTextsThatWouldReshapeTheUri) {
+    test::pinLogPath();
+    {
+        ScopedEnv env(kDeviceAddressVar, nullptr);
+        EXPECT_EQ(deviceAddress(), kDefaultDeviceAddress);
+    }
+    {
+        ScopedEnv env(kDeviceAddressVar, "10.0.0.5");
+        EXPECT_EQ(deviceAddress(), "10.0.0.5");
+    }
+    for (const char* bad : {"", "host/path", "host?x=1", "user@host", "host:7777", "a b"}) {
+        SCOPED_TRACE(bad);
+        ScopedEnv env(kDeviceAddressVar, bad);
+        EXPECT_EQ(deviceAddress(), kDefaultDeviceAddress);
+    }
+}
+
+TEST(PasswordSetting, NewFacadeStartsWithTheConfiguredOperatorPassword) {
+    test::pinLogPath();
+    ScopedEnv env(kOperatorPasswordVar, "29");
+    NativeFiscalPrinter printer(test::tcpProtocol(sim::Protocol::V1, 9), false);
+    EXPECT_EQ(printer.getPassword(), 29u);
+}
+
+}  // namespace
+}  // namespace vestra::settings

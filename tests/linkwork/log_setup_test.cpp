@@ -190,6 +190,8 @@ struct LogEnvCase {
     std::string preexisting = {};         // text already in vestra.log before the child runs
 };
 
+void PrintTo(const LogEnvCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kAll = "flags=18446744073709551615 vflags=18446744073709551615 trace=1 merged=0";
 const std::string kDefaults = "count=2 size=10485760";
 const std::string kBadFlags = "invalid VESTRA_LOG_FLAGS value, only numbers allowed";
@@ -261,42 +263,51 @@ const std::vector<LogEnvCase> kLogEnvCases = {
      {}},
 };
 
-TEST(LogSetup, EnvironmentVariables) {
-    const fs::path base = fs::temp_directory_path() / ("vestra-log-test-" + std::to_string(::getpid()));
-    for (const auto& c : kLogEnvCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path dir = base / "case";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        if (!c.preexisting.empty()) std::ofstream(dir / "vestra.log") << c.preexisting;
+class LogEnvironment : public testing::TestWithParam<LogEnvCase> {};
 
-        const ChildRun run = runChild(dir, c.env);
-        ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
-        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("RESULT " + c.result + "\n"), std::string::npos) << run.out;
+TEST_P(LogEnvironment, ChildSeesItsSetUp) {
+    const LogEnvCase& c = GetParam();
+    const fs::path dir = fs::temp_directory_path() /
+                         ("vestra-log-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (!c.preexisting.empty()) std::ofstream(dir / "vestra.log") << c.preexisting;
 
-        for (const auto& name : c.files) {
-            struct stat st {};
-            ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
-            EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
-        }
-        for (const auto& name : c.noFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
-        const std::string text = c.logFile.empty() ? run.err : readFile(dir / c.logFile);
-        for (const auto& t : c.has) {
-            EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
-        }
-        for (const auto& t : c.lacks) {
-            EXPECT_EQ(text.find(t), std::string::npos) << t;
-        }
-        if (!c.preexisting.empty()) {
-            EXPECT_EQ(text.rfind(c.preexisting, 0), 0u);
-        }
-        if (c.logFile.empty() && c.has.empty()) {
-            EXPECT_EQ(run.err, "");
-        }
+    const ChildRun run = runChild(dir, c.env);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("RESULT " + c.result + "\n"), std::string::npos) << run.out;
+
+    for (const auto& name : c.files) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
-    fs::remove_all(base);
+    for (const auto& name : c.noFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    const std::string text = c.logFile.empty() ? run.err : readFile(dir / c.logFile);
+    for (const auto& t : c.has) {
+        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    }
+    for (const auto& t : c.lacks) {
+        EXPECT_EQ(text.find(t), std::string::npos) << t;
+    }
+    if (!c.preexisting.empty()) {
+        EXPECT_EQ(text.rfind(c.preexisting, 0), 0u);
+    }
+    if (c.logFile.empty() && c.has.empty()) {
+        EXPECT_EQ(run.err, "");
+    }
+    fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Variables, LogEnvironment, testing::ValuesIn(kLogEnvCases),
+                         [](const testing::TestParamInfo<LogEnvCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 // One banner per process, the error line once per library, and the line layout.
 TEST(LogSetup, BannerAndLineLayout) {

@@ -28,22 +28,22 @@ struct CommandRequest {
 using CommandHandler = std::function<Answer(const CommandRequest&, DeviceState&)>;
 
 struct CommandSpec {
-    bool password = false;      // a 4-byte operator password follows the code
-    std::size_t minData = 0;    // fewer data bytes after the password: invalid command length
+    bool password = false;    // a 4-byte operator password follows the code
+    std::size_t minData = 0;  // fewer data bytes after the password: invalid command length
     CommandHandler handler;
 };
 
 // The commands the simulated device knows. Each command family registers its handlers in one
 // function of its own file (registerStatusCommands, ...); registerAllCommands calls them all.
 class CommandTable {
-public:
+  public:
     void add(std::uint16_t key, CommandSpec spec) { specs_[key] = std::move(spec); }
     const CommandSpec* find(std::uint16_t key) const {
         auto it = specs_.find(key);
         return it == specs_.end() ? nullptr : &it->second;
     }
 
-private:
+  private:
     std::map<std::uint16_t, CommandSpec> specs_;
 };
 
@@ -53,7 +53,7 @@ void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.
 class AnswerWriter {
-public:
+  public:
     AnswerWriter& u8(std::uint8_t v) {
         bytes_.push_back(v);
         return *this;
@@ -75,7 +75,7 @@ public:
     AnswerWriter& time(const DeviceTime& t) { return u8(t.hour).u8(t.minute).u8(t.second); }
     Answer ok() { return Answer{result::ok, std::move(bytes_)}; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 

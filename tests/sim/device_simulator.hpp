@@ -34,7 +34,7 @@
 namespace sim {
 
 class DeviceSimulator {
-public:
+  public:
     DeviceSimulator();
     explicit DeviceSimulator(DeviceState initial);
     DeviceSimulator(const DeviceSimulator&) = delete;
@@ -78,7 +78,7 @@ public:
     // A new connection: the plain transfer switch starts off.
     void onConnectionOpened();
 
-private:
+  private:
     using Override = std::variant<Answer, std::vector<std::uint8_t>>;
 
     RecordedRequest& record(Protocol protocol, std::span<const std::uint8_t> command);

@@ -9,7 +9,7 @@ namespace sim {
 // A link over a non-blocking file descriptor: a TCP connection or a pty master. Owns the
 // descriptor.
 class FdPort : public LinkPort {
-public:
+  public:
     enum class Kind { Socket, PtyMaster };
 
     FdPort(int fd, Kind kind, const std::atomic<bool>& stop);
@@ -21,7 +21,7 @@ public:
     bool write(const std::uint8_t* bytes, std::size_t size) override;
     bool drop() override;
 
-private:
+  private:
     int fd_;
     Kind kind_;
     const std::atomic<bool>& stop_;

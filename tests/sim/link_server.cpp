@@ -17,7 +17,8 @@ bool pause(std::chrono::milliseconds total, const std::atomic<bool>& stop) {
     while (!stop) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kPoll));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, kPoll));
     }
     return false;
 }

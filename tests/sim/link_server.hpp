@@ -13,7 +13,7 @@ class DeviceSimulator;
 
 // The device end of one byte link, as the front ends provide it.
 class LinkPort {
-public:
+  public:
     virtual ~LinkPort() = default;
     // Bytes read (> 0), 0 when nothing came within the timeout, -1 when the link is gone.
     virtual int read(std::uint8_t* buffer, std::size_t size, std::chrono::milliseconds timeout) = 0;

@@ -24,7 +24,7 @@ struct Emit {
 // The device's end of one connection in one framing protocol. Not thread-safe: one front end
 // thread feeds it.
 class LinkSession {
-public:
+  public:
     virtual ~LinkSession() = default;
     // Bytes that arrived from the driver; returns what the device sends back, in order.
     virtual std::vector<Emit> onBytes(std::span<const std::uint8_t> bytes) = 0;

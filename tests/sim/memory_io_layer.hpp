@@ -12,14 +12,14 @@ namespace sim {
 // sockets. Opening starts a fresh device session, as a new connection would; a link the device
 // dropped reads and writes -1 and closes the transport. Supports plain transfer, as TCP does.
 class MemoryIoLayer : public linkwork::IoLayer {
-public:
+  public:
     explicit MemoryIoLayer(MemoryLink& link);
     ~MemoryIoLayer() override;
 
     bool supportsPlainTransfer() const override { return true; }
     bool clearReceiveBuffer() override;
 
-protected:
+  protected:
     using IoLayer::readSome;
     using IoLayer::writeSome;
 
@@ -28,7 +28,7 @@ protected:
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
     std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
 
-private:
+  private:
     MemoryLink& link_;
 };
 

@@ -41,7 +41,7 @@ struct MemoryLink::Impl {
 
     // The device's end of one connection.
     class Port : public LinkPort {
-    public:
+      public:
         Port(Impl& impl, std::uint64_t generation) : impl_(impl), generation_(generation) {}
 
         int read(std::uint8_t* buffer, std::size_t size,
@@ -69,7 +69,7 @@ struct MemoryLink::Impl {
             return true;
         }
 
-    private:
+      private:
         Impl& impl_;
         std::uint64_t generation_;
     };
@@ -96,9 +96,8 @@ struct MemoryLink::Impl {
 
 MemoryLink::MemoryLink(DeviceSimulator& simulator, Protocol protocol)
     : impl_(std::make_unique<Impl>()) {
-    impl_->server = std::thread([impl = impl_.get(), &simulator, protocol] {
-        impl->serve(simulator, protocol);
-    });
+    impl_->server = std::thread(
+        [impl = impl_.get(), &simulator, protocol] { impl->serve(simulator, protocol); });
 }
 
 MemoryLink::~MemoryLink() {

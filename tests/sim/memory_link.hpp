@@ -16,7 +16,7 @@ class DeviceSimulator;
 // link starts connected. A dropped link (fault or disconnect()) stays down until reconnect(),
 // which starts a fresh device session. The destructor joins the serving thread.
 class MemoryLink {
-public:
+  public:
     MemoryLink(DeviceSimulator& simulator, Protocol protocol);
     ~MemoryLink();
     MemoryLink(const MemoryLink&) = delete;
@@ -36,7 +36,7 @@ public:
     void disconnect();
     void reconnect();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

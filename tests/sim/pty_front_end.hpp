@@ -15,7 +15,7 @@ class DeviceSimulator;
 // real serial line. Throws std::system_error when no pty can be made. The destructor joins the
 // serving thread.
 class PtyFrontEnd {
-public:
+  public:
     PtyFrontEnd(DeviceSimulator& simulator, Protocol protocol);
     ~PtyFrontEnd();
     PtyFrontEnd(const PtyFrontEnd&) = delete;
@@ -26,7 +26,7 @@ public:
     // "serial://" + path(), with "protocol=v2" for V2, then `query`.
     std::string uri(std::string_view query = {}) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -30,11 +30,11 @@ inline constexpr std::uint8_t badLength = 0x7E;
 // One request as the device received it, kept so that tests can check what the driver sent.
 struct RecordedRequest {
     Protocol protocol = Protocol::V1;
-    std::uint16_t code = 0;               // 0x10, 0xFF01; 0xFE for the service family
-    std::optional<std::uint8_t> subcode;  // service family only
+    std::uint16_t code = 0;                 // 0x10, 0xFF01; 0xFE for the service family
+    std::optional<std::uint8_t> subcode;    // service family only
     std::optional<std::uint32_t> password;  // commands that carry one (unknown commands: none)
-    std::vector<std::uint8_t> data;       // after the code, the sub-code and the password
-    std::vector<std::uint8_t> raw;        // the command bytes inside the frame, unchanged
+    std::vector<std::uint8_t> data;         // after the code, the sub-code and the password
+    std::vector<std::uint8_t> raw;          // the command bytes inside the frame, unchanged
 };
 
 // What a command handler answers: the result byte and, normally only when it is 0, the fields.

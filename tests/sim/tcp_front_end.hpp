@@ -16,7 +16,7 @@ class DeviceSimulator;
 // its own protocol session. Port 0 picks a free port. Throws std::system_error when it cannot
 // listen. The destructor closes every connection and joins every thread.
 class TcpFrontEnd {
-public:
+  public:
     TcpFrontEnd(DeviceSimulator& simulator, Protocol protocol, std::uint16_t port = 0);
     ~TcpFrontEnd();
     TcpFrontEnd(const TcpFrontEnd&) = delete;
@@ -28,7 +28,7 @@ public:
     // Connections accepted so far.
     std::size_t acceptedCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr auto kFrameTimeout = std::chrono::milliseconds(500);
 
 class V1Session : public LinkSession {
-public:
+  public:
     explicit V1Session(DeviceSimulator& sim) : sim_(sim) { sim_.onConnectionOpened(); }
 
     std::vector<Emit> onBytes(std::span<const std::uint8_t> bytes) override {
@@ -43,32 +43,32 @@ public:
         }
     }
 
-private:
+  private:
     enum class State { Idle, Length, Body };
 
     void onByte(std::uint8_t b, std::vector<Emit>& out) {
         switch (state_) {
-        case State::Idle:
-            if (b == codec::kEnq) {
-                onEnq(out);
-            } else if (b == codec::kAck) {
-                onAck();
-            } else if (b == codec::kStx) {
-                state_ = State::Length;
-            }
-            // Anything else between frames is line noise.
-            return;
-        case State::Length:
-            frame_ = {b};
-            state_ = State::Body;
-            return;
-        case State::Body:
-            frame_.push_back(b);
-            if (frame_.size() == static_cast<std::size_t>(frame_[0]) + 2) {
-                state_ = State::Idle;
-                onFrame(out);
-            }
-            return;
+            case State::Idle:
+                if (b == codec::kEnq) {
+                    onEnq(out);
+                } else if (b == codec::kAck) {
+                    onAck();
+                } else if (b == codec::kStx) {
+                    state_ = State::Length;
+                }
+                // Anything else between frames is line noise.
+                return;
+            case State::Length:
+                frame_ = {b};
+                state_ = State::Body;
+                return;
+            case State::Body:
+                frame_.push_back(b);
+                if (frame_.size() == static_cast<std::size_t>(frame_[0]) + 2) {
+                    state_ = State::Idle;
+                    onFrame(out);
+                }
+                return;
         }
     }
 

@@ -12,7 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 class V2Session : public LinkSession {
-public:
+  public:
     explicit V2Session(DeviceSimulator& sim) : sim_(sim) { sim_.onConnectionOpened(); }
 
     std::vector<Emit> onBytes(std::span<const std::uint8_t> bytes) override {
@@ -21,7 +21,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void onByte(std::uint8_t b, std::vector<Emit>& out) {
         // A raw start byte always begins a packet, whatever came before it.
         if (b == codec::kV2Start) {

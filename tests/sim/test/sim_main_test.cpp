@@ -96,8 +96,13 @@ TEST(SimProgram, ServesPtyUntilSigint) {
 
 TEST(SimProgram, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> bad{
-        {}, {"--tcp"}, {"--tcp", "70000"}, {"--tcp", "-1"}, {"--tcp", "1", "--pty"},
-        {"--pty", "--protocol", "v3"}, {"--serial"},
+        {},
+        {"--tcp"},
+        {"--tcp", "70000"},
+        {"--tcp", "-1"},
+        {"--tcp", "1", "--pty"},
+        {"--pty", "--protocol", "v3"},
+        {"--serial"},
     };
     for (const auto& args : bad) {
         Program p(args);

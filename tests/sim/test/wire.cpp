@@ -24,7 +24,7 @@ int remainingMs(Clock::time_point end) {
 }
 
 class FdWire : public Wire {
-public:
+  public:
     explicit FdWire(int fd) : fd_(fd) {}
     ~FdWire() override { ::close(fd_); }
 
@@ -64,13 +64,13 @@ public:
         return eof_;
     }
 
-private:
+  private:
     int fd_;
     bool eof_ = false;
 };
 
 class MemoryWire : public Wire {
-public:
+  public:
     explicit MemoryWire(MemoryLink& link) : link_(link) {}
 
     void send(const Bytes& bytes) override {
@@ -82,8 +82,8 @@ public:
         const auto end = Clock::now() + timeout;
         while (out.size() < n) {
             std::uint8_t buf[512];
-            const int got =
-                link_.read(buf, std::min(sizeof buf, n - out.size()), milliseconds(remainingMs(end)));
+            const int got = link_.read(buf, std::min(sizeof buf, n - out.size()),
+                                       milliseconds(remainingMs(end)));
             if (got <= 0) {
                 if (got < 0 || Clock::now() >= end) break;
                 continue;
@@ -103,7 +103,7 @@ public:
         }
     }
 
-private:
+  private:
     MemoryLink& link_;
 };
 
@@ -113,9 +113,12 @@ Bytes Wire::drain(milliseconds timeout) { return read(1 << 16, timeout); }
 
 const char* linkName(Link link) {
     switch (link) {
-    case Link::Tcp: return "Tcp";
-    case Link::Pty: return "Pty";
-    case Link::Memory: return "Memory";
+        case Link::Tcp:
+            return "Tcp";
+        case Link::Pty:
+            return "Pty";
+        case Link::Memory:
+            return "Memory";
     }
     return "?";
 }
@@ -147,18 +150,18 @@ std::unique_ptr<Wire> overMemory(MemoryLink& link) { return std::make_unique<Mem
 
 Bench::Bench(Link link, Protocol protocol) {
     switch (link) {
-    case Link::Tcp:
-        tcp = std::make_unique<TcpFrontEnd>(device, protocol);
-        wire = connectTcp(tcp->port());
-        break;
-    case Link::Pty:
-        pty = std::make_unique<PtyFrontEnd>(device, protocol);
-        wire = openPty(pty->path());
-        break;
-    case Link::Memory:
-        memory = std::make_unique<MemoryLink>(device, protocol);
-        wire = overMemory(*memory);
-        break;
+        case Link::Tcp:
+            tcp = std::make_unique<TcpFrontEnd>(device, protocol);
+            wire = connectTcp(tcp->port());
+            break;
+        case Link::Pty:
+            pty = std::make_unique<PtyFrontEnd>(device, protocol);
+            wire = openPty(pty->path());
+            break;
+        case Link::Memory:
+            memory = std::make_unique<MemoryLink>(device, protocol);
+            wire = overMemory(*memory);
+            break;
     }
 }
 

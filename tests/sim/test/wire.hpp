@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 
 // The driver's end of a link, speaking raw bytes.
 class Wire {
-public:
+  public:
     virtual ~Wire() = default;
     virtual void send(const Bytes& bytes) = 0;
     // Up to n bytes; fewer when the timeout passed or the link ended first.

@@ -47,15 +47,13 @@ const std::vector<Exchange> kExchanges{
     {"V1PendingAnswerResentOnEnq",
      Protocol::V1,
      nothing,
-     {{kV1Bootloader, kV1BootloaderAnswer},
-      {{0x05}, kV1BootloaderAnswer},
-      {{0x06, 0x05}, {0x15}}}},
+     {{kV1Bootloader, kV1BootloaderAnswer}, {{0x05}, kV1BootloaderAnswer}, {{0x06, 0x05}, {0x15}}}},
     {"V1ShortStatus",
      Protocol::V1,
      nothing,
      {{{0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00, 0x0B},
-       {0x06, 0x02, 0x10, 0x10, 0x00, 0x1E, 0x00, 0x00, 0x04, 0x00, 0x00,
-        0xFF, 0xD8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3D}}}},
+       {0x06, 0x02, 0x10, 0x10, 0x00, 0x1E, 0x00, 0x00, 0x04, 0x00,
+        0x00, 0xFF, 0xD8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3D}}}},
     {"V1WrongPassword",
      Protocol::V1,
      nothing,
@@ -68,8 +66,10 @@ const std::vector<Exchange> kExchanges{
      Protocol::V1,
      nothing,
      {{{0x02, 0x01, 0x99, 0x00}, {0x15}}, {{0x05}, {0x15}}}},
-    {"V2Sync", Protocol::V2, nothing, {{{0x8F, 0x00, 0x00, 0x0F, 0x1D},
-                                        {0x8F, 0x02, 0x00, 0x00, 0x00, 0xA8, 0x69}}}},
+    {"V2Sync",
+     Protocol::V2,
+     nothing,
+     {{{0x8F, 0x00, 0x00, 0x0F, 0x1D}, {0x8F, 0x02, 0x00, 0x00, 0x00, 0xA8, 0x69}}}},
     {"V2Request", Protocol::V2, nothing, {{kV2Bootloader, kV2BootloaderAnswer}}},
     {"V2SyncReportsLastId",
      Protocol::V2,
@@ -94,7 +94,8 @@ const std::vector<Exchange> kExchanges{
     {"V2BadCrcIsIgnored",
      Protocol::V2,
      nothing,
-     {{{0x8F, 0x03, 0x00, 0x01, 0x00, 0x99, 0x7E, 0xDB}, {}}, {kV2Bootloader, kV2BootloaderAnswer}}},
+     {{{0x8F, 0x03, 0x00, 0x01, 0x00, 0x99, 0x7E, 0xDB}, {}},
+      {kV2Bootloader, kV2BootloaderAnswer}}},
     {"V2PlainTransferNotSupported",
      Protocol::V2,
      nothing,
@@ -118,14 +119,13 @@ TEST_P(WireExchange, DeviceAnswersByteForByte) {
     EXPECT_EQ(hex(bench.wire->drain(milliseconds(50))), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllLinks, WireExchange,
-    testing::Combine(testing::Values(Link::Tcp, Link::Pty, Link::Memory),
-                     testing::ValuesIn(kExchanges)),
-    [](const auto& info) {
-        return std::string(linkName(std::get<0>(info.param))) + "_" +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllLinks, WireExchange,
+                         testing::Combine(testing::Values(Link::Tcp, Link::Pty, Link::Memory),
+                                          testing::ValuesIn(kExchanges)),
+                         [](const auto& info) {
+                             return std::string(linkName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // The V1 plain transfer switch: on with a framed answer, framing off once the driver
 // acknowledged it, off again with a plain answer.

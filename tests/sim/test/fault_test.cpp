@@ -1,6 +1,7 @@
 // Faults injected by configuration, as the driver sees them on the wire.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,21 @@ TEST(Faults, AreCountedOnlyOnUnitsTheyApplyTo) {
     EXPECT_FALSE(request.stale);
     EXPECT_EQ(device.faults().nak, 0);
     EXPECT_EQ(device.faults().stale, 1);
+}
+
+// Front ends stop at once even while the device sits on a very slow answer.
+TEST(FrontEnds, StopWhileAnAnswerIsDelayed) {
+    for (Link link : {Link::Tcp, Link::Pty, Link::Memory}) {
+        SCOPED_TRACE(linkName(link));
+        auto bench = std::make_unique<Bench>(link, Protocol::V1);
+        bench->device.updateFaults([](Faults& f) {
+            f.slow = Faults::kAlways;
+            f.slowDelay = std::chrono::minutes(10);
+        });
+        bench->wire->send(kV1Request);
+        EXPECT_EQ(hex(bench->wire->read(1)), "06");
+        bench.reset();
+    }
 }
 
 }  // namespace

@@ -296,6 +296,10 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     for (SecretSpan& span : secrets) {
         span.offset += head;
     }
+    if (!secrets.empty() && !plainTransfer_) {
+        // The LRC is computed over the secret: with the other bytes known it gives it away.
+        secrets.push_back({frameSize - 1, 1});
+    }
     markSecrets(secrets);
     std::size_t sent = 0;
     while (sent < frameSize) {

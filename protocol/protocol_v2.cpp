@@ -155,6 +155,10 @@ std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& c
         const std::size_t last = std::min(span.offset + 4 + span.length, positions.size() - 1);
         span = SecretSpan{positions[first], positions[last] - positions[first]};
     }
+    if (!secrets.empty()) {
+        // The CRC is computed over the secret: with the other bytes known it gives it away.
+        secrets.push_back({positions.back(), wire.size() - positions.back()});
+    }
 
     while (true) {
         if (deadline.expired()) {

@@ -1,0 +1,208 @@
+// The framing protocols end to end against the device simulator, over TCP on 127.0.0.1 and over
+// a pseudo-terminal, with each fault the simulator injects.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "linkwork/io_layer.hpp"
+#include "protocol/byte_stream.hpp"
+#include "protocol/printer_protocol.hpp"
+#include "protocol/protocol_uri.hpp"
+#include "protocol/protocol_v1.hpp"
+#include "protocol/response_head.hpp"
+#include "tests/protocol/log_lines.hpp"
+#include "tests/sim/device_simulator.hpp"
+
+namespace vestra {
+namespace {
+
+const bool kLogPinned = vestra_test::pinTestLogPath();
+
+// 0x10 with the operator password; the answer's first field is the operator's number.
+class ShortStatusCommand : public BaseCommand {
+public:
+    explicit ShortStatusCommand(std::uint32_t password) : BaseCommand(0x10), password_(password) {}
+    void serialize(ByteStream& stream, const ProtocolInfo*) const override {
+        writeCommandCode(stream, code);
+        stream.writeUint(password_, 4);
+    }
+    std::vector<SecretSpan> secretSpans() const override { return {{1, 4}}; }
+
+private:
+    std::uint32_t password_;
+};
+
+struct OperatorResponse : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected, OperatorResponse& r) {
+        if (!BaseResponse::fillFields(stream, expected, r)) return false;
+        r.operatorNumber = static_cast<std::uint8_t>(stream.readUint(1));
+        return true;
+    }
+    std::uint8_t operatorNumber = 0;
+};
+
+enum class Front { Tcp, Pty };
+
+struct Param {
+    Front front;
+    sim::Protocol protocol;
+};
+
+std::string paramName(const testing::TestParamInfo<Param>& info) {
+    return std::string(info.param.front == Front::Tcp ? "Tcp" : "Pty") +
+           (info.param.protocol == sim::Protocol::V1 ? "V1" : "V2");
+}
+
+class SimLink : public testing::TestWithParam<Param> {
+protected:
+    void open(std::int64_t timeoutMs) {
+        const std::string query = "timeout=" + std::to_string(timeoutMs);
+        std::string uri;
+        if (GetParam().front == Front::Tcp) {
+            tcp_ = std::make_unique<sim::TcpFrontEnd>(device_, GetParam().protocol);
+            uri = tcp_->uri(query);
+        } else {
+            pty_ = std::make_unique<sim::PtyFrontEnd>(device_, GetParam().protocol);
+            uri = pty_->uri(query);
+        }
+        protocol_ = getProtocolFromString(uri, getIoLayerFromString(uri));
+    }
+    void TearDown() override {
+        protocol_.reset();
+        tcp_.reset();
+        pty_.reset();
+    }
+
+    OperatorResponse status(std::uint32_t password = 30) {
+        return protocol_->execute<OperatorResponse>(ShortStatusCommand(password));
+    }
+    bool v1() const { return GetParam().protocol == sim::Protocol::V1; }
+
+    sim::DeviceSimulator device_;
+    std::unique_ptr<sim::TcpFrontEnd> tcp_;
+    std::unique_ptr<sim::PtyFrontEnd> pty_;
+    std::unique_ptr<PrinterProtocol> protocol_;
+};
+
+TEST_P(SimLink, ACommandAndItsTypedResponse) {
+    open(2000);
+    ASSERT_TRUE(protocol_->connect());
+    const OperatorResponse ok = status(30);
+    EXPECT_EQ(ok.error, 0);
+    EXPECT_EQ(ok.code, 0x10);
+    EXPECT_EQ(ok.operatorNumber, 30);
+    const OperatorResponse refused = status(12345);
+    EXPECT_EQ(refused.error, sim::result::badPassword);
+    EXPECT_EQ(refused.operatorNumber, 0);
+    const auto requests = device_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().code, 0x10);
+    EXPECT_EQ(requests.back().password, 12345u);
+}
+
+TEST_P(SimLink, RecoversFromOrReportsEachFault) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Faults&)> set;
+        std::int32_t v1Result;
+        std::int32_t v2Result;
+    } cases[] = {
+        {"split answer", [](sim::Faults& f) { f.split = sim::Faults::kAlways; }, 0, 0},
+        {"garbage before the frame", [](sim::Faults& f) { f.garbage = 1; }, 0, 0},
+        {"slow within the deadline",
+         [](sim::Faults& f) {
+             f.slow = 1;
+             f.slowDelay = std::chrono::milliseconds(100);
+         },
+         0, 0},
+        {"busy", [](sim::Faults& f) { f.busy = 1; }, 0x50, 0x50},
+        // V2 asks again with the same packet id and gets the answer repeated.
+        {"bad checksum", [](sim::Faults& f) { f.badChecksum = 1; }, -1, 0},
+        {"NAK", [](sim::Faults& f) { f.nak = 1; }, -1, 0},
+        {"stale answer first", [](sim::Faults& f) { f.stale = 1; }, 0, 0},
+        {"silence", [](sim::Faults& f) { f.silence = 1; }, -1, -1},
+        {"slow beyond the deadline",
+         [](sim::Faults& f) {
+             f.slow = 1;
+             f.slowDelay = std::chrono::milliseconds(700);
+         },
+         -1, -1},
+    };
+    open(400);
+    ASSERT_TRUE(protocol_->connect());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        protocol_->setTimeout(400);
+        device_.updateFaults(c.set);
+        const std::int32_t expected = v1() ? c.v1Result : c.v2Result;
+        const OperatorResponse r = status();
+        EXPECT_EQ(r.error, expected);
+        device_.setFaults(sim::Faults{});
+        // Whatever happened, the next command goes through.
+        protocol_->setTimeout(3000);
+        EXPECT_TRUE(protocol_->connect());
+        const OperatorResponse next = status();
+        EXPECT_EQ(next.error, 0);
+        EXPECT_EQ(next.operatorNumber, 30);
+    }
+}
+
+TEST_P(SimLink, DroppedLinkMidAnswerIsReportedAndReconnectWorks) {
+    open(400);
+    ASSERT_TRUE(protocol_->connect());
+    device_.updateFaults([](sim::Faults& f) { f.drop = 1; });
+    EXPECT_EQ(status().error, -1);
+    if (GetParam().front == Front::Tcp) {
+        EXPECT_FALSE(protocol_->isConnected());
+    }
+    protocol_->setTimeout(3000);
+    ASSERT_TRUE(protocol_->connect());
+    EXPECT_EQ(status().error, 0);
+}
+
+TEST_P(SimLink, ConnectDrainsAStaleAnswerAndSyncs) {
+    device_.updateFaults([](sim::Faults& f) {
+        f.stale = 1;
+        f.split = 1;
+    });
+    open(2000);
+    ASSERT_TRUE(protocol_->connect());
+    EXPECT_EQ(status().error, 0);
+}
+
+TEST_P(SimLink, ASilentDeviceFailsConnectWithinItsTimeout) {
+    device_.updateFaults([](sim::Faults& f) { f.silence = sim::Faults::kAlways; });
+    vestra_test::LogLines log;
+    open(300);
+    EXPECT_FALSE(protocol_->connect());
+    EXPECT_FALSE(protocol_->isConnected());
+    EXPECT_TRUE(log.containsPart(v1() ? "can't get NAK in " : "can't synchronize packets in "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SimLink,
+                         testing::Values(Param{Front::Tcp, sim::Protocol::V1},
+                                         Param{Front::Tcp, sim::Protocol::V2},
+                                         Param{Front::Pty, sim::Protocol::V1},
+                                         Param{Front::Pty, sim::Protocol::V2}),
+                         paramName);
+
+TEST(SimLinkPlainTransfer, SwitchedOnAtConnectOverTcp) {
+    sim::DeviceSimulator device;
+    sim::TcpFrontEnd tcp(device, sim::Protocol::V1);
+    const std::string uri = tcp.uri("timeout=2000&plain_transfer=auto");
+    auto protocol = getProtocolFromString(uri, getIoLayerFromString(uri));
+    ASSERT_TRUE(protocol->connect());
+    auto* v1 = dynamic_cast<ProtocolV1*>(protocol.get());
+    ASSERT_NE(v1, nullptr);
+    EXPECT_TRUE(v1->isPlainTransfer());
+    EXPECT_TRUE(device.state().plainTransfer);
+    const OperatorResponse r = protocol->execute<OperatorResponse>(ShortStatusCommand(30));
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.operatorNumber, 30);
+}
+
+}  // namespace
+}  // namespace vestra

@@ -5,12 +5,19 @@
 
 #include "deskrun_vestra/console_command.hpp"
 
+namespace vestra {
+class NativeFiscalPrinter;
+}
+
 namespace deskrun {
 
-// Steps of the entry for a row that needs the device: the device object from `uri`, the
-// password, the connection check, then the handler. Answers 0 after success; every failure
-// ends the process through exit_with_error.
+// Steps of the entry for a row that needs the device: the device from `uri`, the password, the
+// connection check (not for the HTTP server command), then the handler. Answers 0 after
+// success; every failure ends the process through exit_with_error.
 int run_device_command(const console_command& row, const std::string& uri, std::uint32_t password,
                        const std::string& args, const std::string& params);
+
+// The command facade of the process-wide device; std::logic_error before one was made.
+vestra::NativeFiscalPrinter& console_native();
 
 }  // namespace deskrun

@@ -1,10 +1,10 @@
 #include "deskrun_vestra/console_main.hpp"
 
+#include <spdlog/logger.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <optional>
-
-#include <spdlog/logger.h>
 
 #include "deskrun_vestra/console_command.hpp"
 #include "deskrun_vestra/console_device.hpp"

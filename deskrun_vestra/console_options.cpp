@@ -44,7 +44,8 @@ std::optional<std::string> find_option(const std::vector<std::string>& argv, std
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> parse_password(std::string_view text) {
+parsed_number parse_unsigned32(std::string_view text) {
+    parsed_number number;
     std::size_t i = 0;
     while (i < text.size() && isCSpace(text[i])) ++i;
     bool negative = false;
@@ -54,14 +55,28 @@ std::optional<std::uint32_t> parse_password(std::string_view text) {
     }
     constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
     std::uint64_t magnitude = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (magnitude > max) return std::nullopt;
+    const std::size_t first = i;
+    bool overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (!overflow) magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        overflow = overflow || magnitude > max;
     }
-    if (digits == 0) return std::nullopt;
-    auto value = static_cast<std::uint32_t>(magnitude);
-    return negative ? static_cast<std::uint32_t>(0u - value) : value;
+    if (i == first) return number;
+    number.consumed = i;
+    if (overflow) {
+        number.status = parsed_number::out_of_range;
+        return number;
+    }
+    const auto value = static_cast<std::uint32_t>(magnitude);
+    number.status = parsed_number::ok;
+    number.value = negative ? static_cast<std::uint32_t>(0u - value) : value;
+    return number;
+}
+
+std::optional<std::uint32_t> parse_password(std::string_view text) {
+    const auto number = parse_unsigned32(text);
+    if (number.status != parsed_number::ok) return std::nullopt;
+    return number.value;
 }
 
 std::string join_args(const std::vector<std::string>& argv, std::size_t first, std::size_t end) {

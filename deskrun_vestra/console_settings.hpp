@@ -4,7 +4,8 @@
 #include <string>
 
 // Built-in defaults of the console: used when neither an option nor VESTRA_CT_URL /
-// VESTRA_CT_PASSWORD gives a value.
+// VESTRA_CT_PASSWORD gives a value. The device address and the password are the driver's
+// settings (commands/default_settings.hpp: VESTRA_DEVICE_ADDRESS, VESTRA_ADMIN_PASSWORD).
 namespace deskrun {
 
 inline constexpr std::uint32_t default_command_timeout_ms = 15000;

@@ -1,8 +1,10 @@
 #include "deskrun_vestra/handler_support.hpp"
 
 #include <iostream>
+#include <stdexcept>
 
 #include "commands/messages/message_catalogue.hpp"
+#include "deskrun_vestra/console_options.hpp"
 
 namespace deskrun {
 
@@ -11,6 +13,20 @@ std::int32_t not_supported() { return result_not_supported; }
 std::int32_t not_supported_offline() {
     std::cerr << vestra::errorText(result_not_supported, vestra::getLanguage()) << '\n';
     return result_not_supported;
+}
+
+std::uint32_t stoul_argument(std::string_view text, std::size_t* consumed) {
+    const auto number = parse_unsigned32(text);
+    switch (number.status) {
+        case parsed_number::no_digits:
+            throw std::invalid_argument("invalid stoul argument");
+        case parsed_number::out_of_range:
+            throw std::out_of_range("stoul argument out of range");
+        case parsed_number::ok:
+            break;
+    }
+    if (consumed != nullptr) *consumed = number.consumed;
+    return number.value;
 }
 
 }  // namespace deskrun

@@ -1,9 +1,9 @@
 #include "deskrun_vestra/response_map.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace deskrun {
 namespace {
@@ -58,16 +58,6 @@ std::string format_response_map(const response_map& map) { return join_lines(map
 
 std::string flag_block(std::uint64_t value, const response_map& lines) {
     return std::to_string(value) + '\n' + join_lines(lines);
-}
-
-std::string boolean_text(bool value) { return value ? "true" : "false"; }
-
-std::string float_text(double value) { return fmt::format("{:f}", value); }
-
-std::string little_endian_decimal(const std::uint8_t* bytes, std::size_t count) {
-    std::uint64_t value = 0;
-    for (std::size_t i = count; i > 0; --i) value = (value << 8) | bytes[i - 1];
-    return std::to_string(value);
 }
 
 }  // namespace deskrun

@@ -25,12 +25,6 @@ std::string format_response_map(const response_map& map);
 // A flag word's value: the word in decimal, LF, then its flag lines joined as by join_lines.
 std::string flag_block(std::uint64_t value, const response_map& lines);
 
-// Value forms shared by the field functions.
-std::string boolean_text(bool value);
-std::string float_text(double value);  // printf "%f"
-// A little-endian unsigned integer of up to 8 bytes, in decimal.
-std::string little_endian_decimal(const std::uint8_t* bytes, std::size_t count);
-
 // The response map of one answer: the head, then (result 0 only) the entries of the answer's
 // field function; a key already present keeps its value.
 template <class Response, class FieldFunction>

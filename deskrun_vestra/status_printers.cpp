@@ -1,7 +1,13 @@
 #include "deskrun_vestra/status_printers.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <map>
+
+#include "commands/status_commands.hpp"
+#include "deskrun_vestra/value_forms.hpp"
+#include "protocol/device_date.hpp"
 
 namespace deskrun {
 namespace {
@@ -87,6 +93,56 @@ std::string add_paper_sensor_fields(std::uint16_t flags) {
         lines.emplace(paper_sensor_keys[bit], boolean_text(((flags >> bit) & 1u) != 0));
     }
     return flag_block(flags, lines);
+}
+
+namespace {
+
+std::string mode_value(std::uint8_t mode) {
+    return fmt::format("{}, {}", mode, device_mode_name(mode));
+}
+
+std::string submode_value(std::uint8_t submode) {
+    return fmt::format("{}, {}", submode, device_submode_name(submode));
+}
+
+}  // namespace
+
+response_map add_long_status_fields(const vestra::ReadLongStatusCommandFields& status) {
+    return {
+        {"Firmware version", device_text(status.firmwareVersion)},
+        {"Firmware build", std::to_string(status.firmwareBuild)},
+        {"Firmware date", date_text(vestra::dmyToTime(status.firmwareDate))},
+        {"Store printer number", std::to_string(status.logicalNumber)},
+        {"Document number", std::to_string(status.documentNumber)},
+        {"FlagsFR", add_paper_sensor_fields(status.flags)},
+        {"Mode", mode_value(status.mode)},
+        {"Submode", submode_value(status.submode)},
+        {"Port number", std::to_string(status.portNumber)},
+        {"ECR date", date_text(vestra::dmyToTime(status.date))},
+        {"ECR time", time_text(vestra::dmyHmsToTime(status.date, status.time))},
+        {"Serial number", std::to_string(status.serialNumber)},
+        {"Last day number", std::to_string(status.sessionNumber)},
+        {"INN", status.isInnAssigned() ? std::to_string(status.inn) : "not assigned"},
+    };
+}
+
+response_map add_short_status_fields(const vestra::ReadShortStatusCommandFields& status) {
+    return {
+        {"Mode", mode_value(status.mode)},
+        {"Submode", submode_value(status.submode)},
+        {"Receipt operations count", std::to_string(status.operationCount)},
+        {"Battery voltage", float_text(status.batteryVoltage)},
+        {"Power source voltage", float_text(status.powerVoltage)},
+        {"FlagsFR", add_paper_sensor_fields(status.flags)},
+    };
+}
+
+response_map make_long_status_map(const vestra::ReadLongStatusCommandFields& status) {
+    return make_response_map(status, add_long_status_fields);
+}
+
+response_map make_short_status_map(const vestra::ReadShortStatusCommandFields& status) {
+    return make_response_map(status, add_short_status_fields);
 }
 
 }  // namespace deskrun

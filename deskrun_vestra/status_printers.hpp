@@ -19,4 +19,10 @@ const char* device_submode_name(std::uint8_t submode);  // "Unknown submode" wit
 // The "FlagsFR" value: the flags in decimal, LF, then one line per bit.
 std::string add_paper_sensor_fields(std::uint16_t flags);
 
+response_map add_long_status_fields(const vestra::ReadLongStatusCommandFields& status);
+response_map add_short_status_fields(const vestra::ReadShortStatusCommandFields& status);
+
+response_map make_long_status_map(const vestra::ReadLongStatusCommandFields& status);
+response_map make_short_status_map(const vestra::ReadShortStatusCommandFields& status);
+
 }  // namespace deskrun

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESTRA_TESTS=ON >/dev/null
 cmake --build build
-./build/deskrun_vestra/deskrun -v
+sh deskrun_vestra/tools/status_on_simulator.sh build

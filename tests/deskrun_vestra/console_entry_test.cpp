@@ -34,12 +34,12 @@ std::string expectedUsage(const std::string& password) {
 
 ProcessOptions consoleWithAddress() {
     auto options = consoleOptions();
-    options.env["VESTRA_DEFAULT_DEVICE_ADDRESS"] = test_device_address;
+    options.env["VESTRA_DEVICE_ADDRESS"] = test_device_address;
     return options;
 }
 
 std::string factoryPassword() {
-    ::unsetenv("VESTRA_DEFAULT_ADMIN_PASSWORD");
+    ::unsetenv("VESTRA_ADMIN_PASSWORD");
     return deskrun::shown_default_operator_password();
 }
 
@@ -80,7 +80,7 @@ TEST(ConsoleEntry, UsageNamesTheProgramByItsBaseName) {
 
 TEST(ConsoleEntry, UsageMasksAPasswordSetFromTheEnvironment) {
     auto options = consoleWithAddress();
-    options.env["VESTRA_DEFAULT_ADMIN_PASSWORD"] = "918273";
+    options.env["VESTRA_ADMIN_PASSWORD"] = "918273";
     const auto r = runProcess(deskrunPath(), {}, options);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out.find("918273"), std::string::npos);

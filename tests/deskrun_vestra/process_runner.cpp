@@ -118,8 +118,8 @@ ProcessOptions consoleOptions() {
     options.env = {
         {"VESTRA_CT_URL", std::nullopt},
         {"VESTRA_CT_PASSWORD", std::nullopt},
-        {"VESTRA_DEFAULT_DEVICE_ADDRESS", std::nullopt},
-        {"VESTRA_DEFAULT_ADMIN_PASSWORD", std::nullopt},
+        {"VESTRA_DEVICE_ADDRESS", std::nullopt},
+        {"VESTRA_ADMIN_PASSWORD", std::nullopt},
         {"VESTRA_LOG_PATH", "/dev/null"},
         {"VESTRA_DEBUG_CONSOLE", std::nullopt},
         {"VESTRA_LANG", "en"},

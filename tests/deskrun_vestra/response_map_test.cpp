@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "deskrun_vestra/status_printers.hpp"
+#include "deskrun_vestra/value_forms.hpp"
 
 namespace deskrun {
 namespace {

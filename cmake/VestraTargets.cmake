@@ -31,6 +31,19 @@ function(vestra_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VESTRA_LANG=en;TZ=Europe/Moscow;VESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  vestra_discover_tests(${name})
+endfunction()
+
+# vestra_discover_tests(<target>): registers a test program's cases with CTest, each run with the
+# pinned test environment. The discovery script splits a property value at every ';', so an
+# ENVIRONMENT list handed to it would keep only its first variable: a script run after discovery
+# sets the whole list instead.
+function(vestra_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
+  set(env "VESTRA_LANG=en;TZ=Europe/Moscow;VESTRA_LOG_PATH=${CMAKE_CURRENT_BINARY_DIR}/${target}.log")
+  list(APPEND env "VESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake
+       "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake)
 endfunction()

@@ -142,5 +142,18 @@ TEST(ConsoleEntry, BadPasswordFormatEndsWithStatusOne) {
     }
 }
 
+TEST(ConsoleEntry, OfflineCommandsIgnoreOptionsAndEnvironment) {
+    auto options = consoleOptions();
+    // Either of these would end a device command before its handler.
+    options.env["VESTRA_CT_PASSWORD"] = "not a number";
+    options.env["VESTRA_CT_URL"] = "tcp://127.0.0.1:1?timeout=100";
+    const auto r = runProcess(
+        deskrunPath(), {"cf-sort-wqf", "/nonexistent/font.wqf", "-a", "x", "-p", "y"}, options);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.err.find("bad password format"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Inout error"), std::string::npos) << r.err;
+    EXPECT_NE(r.exitStatus, 0);
+}
+
 }  // namespace
 }  // namespace deskrun_test

@@ -20,7 +20,7 @@ bool waitReadable(int fd) {
 
 }  // namespace
 
-TcpListener::TcpListener(const std::string& address) {
+TcpListener::TcpListener(const std::string& address, int backlog) {
     sockaddr_storage storage{};
     socklen_t len = 0;
     int family = AF_INET;
@@ -38,7 +38,7 @@ TcpListener::TcpListener(const std::string& address) {
     }
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0 || ::listen(fd, 4) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0 || ::listen(fd, backlog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &len) != 0) {
         ::close(fd);
         return;
@@ -55,6 +55,16 @@ TcpListener::~TcpListener() {
 int TcpListener::accept() {
     if (fd_ < 0 || !waitReadable(fd_)) return -1;
     return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int startConnect(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    return fd;
 }
 
 std::uint16_t closedPort() {

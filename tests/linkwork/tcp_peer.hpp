@@ -11,7 +11,7 @@ namespace linkwork_test {
 // accept() afterwards and plays the peer from its own thread: no peer thread, no sleeps.
 class TcpListener {
 public:
-    explicit TcpListener(const std::string& address = "127.0.0.1");
+    explicit TcpListener(const std::string& address = "127.0.0.1", int backlog = 4);
     ~TcpListener();
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;
@@ -24,6 +24,9 @@ private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };
+
+// Starts a connect to 127.0.0.1:port without waiting for it; the descriptor, to be closed.
+int startConnect(std::uint16_t port);
 
 // A loopback port where nothing listens.
 std::uint16_t closedPort();

@@ -195,6 +195,20 @@ TEST(TcpSocketIO, RefusedConnectFailsCleanlyAndCanBeRetried) {
                                                "IO timeout = 2000ms", "open() false"}));
 }
 
+// A listener whose accept queue is full drops new connection requests, so the connect never
+// finishes: the open gives up at the transport timeout.
+TEST(TcpSocketIO, ConnectIsBoundedByTheTimeout) {
+    TcpListener listener("127.0.0.1", 0);
+    ASSERT_TRUE(listener.ok());
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) fillers.push_back(linkwork_test::startConnect(listener.port()));
+    TcpSocketIO io("127.0.0.1", listener.port());
+    io.setTimeout(kShortMs);
+    EXPECT_FALSE(io.open());
+    EXPECT_FALSE(io.isOpen());
+    for (int fd : fillers) ::close(fd);
+}
+
 TEST(TcpSocketIO, ReopensAfterCloseAndResolvesNames) {
     TcpListener listener;
     ASSERT_TRUE(listener.ok());

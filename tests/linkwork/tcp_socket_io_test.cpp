@@ -168,7 +168,6 @@ TEST(TcpSocketIO, ClearReceiveBuffer) {
     EXPECT_TRUE(capture.textsOf(loggerOf(c.io)).empty());
 
     linkwork_test::sendAll(c.peer, {1, 2, 3, 4, 5});
-    linkwork_test::sendAll(c.peer, {});
     EXPECT_TRUE(c.io.clearReceiveBuffer());
     EXPECT_EQ(capture.textsOf(loggerOf(c.io)),
               (std::vector<std::string>{"5 bytes in recv buffer, clearing now", "cleared ok"}));

@@ -13,7 +13,7 @@ namespace vestra {
 
 // A command that sends the operator password, 4 bytes little-endian, right after its code.
 class PasswordCommand : public BaseCommand {
-public:
+  public:
     PasswordCommand(std::uint16_t code, std::uint32_t password);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
@@ -25,7 +25,7 @@ public:
 // Binds a code to its response type for commands without fields and without the password.
 template <std::uint16_t Code, class R>
 class TemplateBaseCommand : public BaseCommand {
-public:
+  public:
     using Response = R;
     static constexpr std::uint16_t kCode = Code;
 
@@ -35,7 +35,7 @@ public:
 // The same binding for commands that send only the operator password.
 template <std::uint16_t Code, class R>
 class TemplatePasswordCommand : public PasswordCommand {
-public:
+  public:
     using Response = R;
     static constexpr std::uint16_t kCode = Code;
 
@@ -51,13 +51,12 @@ void writeFixedField(ByteStream& stream, std::uint64_t value, std::size_t width)
 // fields, in request order; each field's width in bytes is one of `Widths`.
 template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplateFieldsCommand : public BaseCommand {
-public:
+  public:
     using Response = R;
     static constexpr std::uint16_t kCode = Code;
 
     template <class... Args>
-        requires(sizeof...(Args) == sizeof...(Widths))
-    explicit TemplateFieldsCommand(Args... args)
+    requires(sizeof...(Args) == sizeof...(Widths)) explicit TemplateFieldsCommand(Args... args)
         : BaseCommand(Code), fields{static_cast<std::uint64_t>(args)...} {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
@@ -67,7 +66,7 @@ public:
 
     const std::array<std::uint64_t, sizeof...(Widths)> fields;
 
-private:
+  private:
     void writeFields(ByteStream& stream) const {
         constexpr std::array<std::size_t, sizeof...(Widths)> widths{Widths...};
         for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -78,13 +77,14 @@ private:
 
 template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplatePasswordFieldsCommand : public PasswordCommand {
-public:
+  public:
     using Response = R;
     static constexpr std::uint16_t kCode = Code;
 
     template <class... Args>
-        requires(sizeof...(Args) == sizeof...(Widths))
-    explicit TemplatePasswordFieldsCommand(std::uint32_t password, Args... args)
+    requires(sizeof...(Args) ==
+             sizeof...(Widths)) explicit TemplatePasswordFieldsCommand(std::uint32_t password,
+                                                                       Args... args)
         : PasswordCommand(Code, password), fields{static_cast<std::uint64_t>(args)...} {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
@@ -100,7 +100,7 @@ public:
 
 // A raw command given as bytes, code bytes included; it writes them unchanged.
 class ProtocolRiderCommand : public BaseCommand {
-public:
+  public:
     // Throws BadCommandResultException (126) for no bytes or a lone 0xFF.
     ProtocolRiderCommand(const std::uint8_t* bytes, std::size_t count);
     explicit ProtocolRiderCommand(const std::vector<std::uint8_t>& bytes);

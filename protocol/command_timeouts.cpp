@@ -1,10 +1,10 @@
 #include "protocol/command_timeouts.hpp"
 
+#include <spdlog/logger.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <vector>
-
-#include <spdlog/logger.h>
 
 #include "protocol/free_function_logger.hpp"
 

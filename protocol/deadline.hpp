@@ -11,8 +11,7 @@ struct Deadline {
     using Clock = std::chrono::steady_clock;
 
     static std::int64_t nowNs() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   Clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
             .count();
     }
     static Deadline startingNow(std::int64_t timeoutMs) { return Deadline{nowNs(), timeoutMs}; }

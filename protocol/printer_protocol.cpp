@@ -1,9 +1,9 @@
 #include "protocol/printer_protocol.hpp"
 
+#include <spdlog/logger.h>
+
 #include <functional>
 #include <utility>
-
-#include <spdlog/logger.h>
 
 #include "commands/messages/message_catalogue.hpp"
 #include "linkwork/driver_log_flags.hpp"
@@ -20,7 +20,7 @@ namespace {
 // Writes the command log line and the statistics when one execution ends, on every path out
 // of it, exceptions included.
 class CommandExecutionLog {
-public:
+  public:
     explicit CommandExecutionLog(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {}
     ~CommandExecutionLog() {
         try {
@@ -30,7 +30,7 @@ public:
         }
     }
 
-private:
+  private:
     std::function<void()> onEnd_;
 };
 

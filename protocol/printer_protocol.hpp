@@ -37,7 +37,7 @@ struct ExchangeContext {
 // service running several commands all take it on the same thread), and keeps the connected
 // flag, the timeouts and the command statistics.
 class PrinterProtocol {
-public:
+  public:
     using Lock = std::unique_lock<std::recursive_mutex>;
     // Reads an answer into the execute step's working response; throws what the stream throws.
     using AnswerReader = void (*)(ByteStream& stream, std::uint16_t expected,
@@ -81,10 +81,10 @@ public:
     template <class R>
     R execute(const BaseCommand& command) {
         R response;
-        runCommand(command, response, [](ByteStream& stream, std::uint16_t expected,
-                                         BaseResponse& target) {
-            R::fillFields(stream, expected, static_cast<R&>(target));
-        });
+        runCommand(command, response,
+                   [](ByteStream& stream, std::uint16_t expected, BaseResponse& target) {
+                       R::fillFields(stream, expected, static_cast<R&>(target));
+                   });
         return response;
     }
 
@@ -93,7 +93,7 @@ public:
 
     virtual ~PrinterProtocol();
 
-protected:
+  protected:
     PrinterProtocol(std::unique_ptr<linkwork::IoLayer> io, std::shared_ptr<spdlog::logger> logger,
                     std::size_t replyCapacity, std::int32_t protocolType);
 
@@ -113,8 +113,7 @@ protected:
     // the exchange's result.
     void logCommand(const ExchangeContext& context, std::int32_t readerFailure = 0);
 
-private:
-
+  private:
     std::unique_ptr<linkwork::IoLayer> io_;
     ProtocolInfo info_;
     std::atomic<bool> connected_{false};

@@ -33,7 +33,7 @@ struct SecretSpan {
 // A device command as the framing protocols see it: a code, a check of its own arguments and
 // the request bytes. Everything else of the command model builds on this.
 class BaseCommand {
-public:
+  public:
     explicit BaseCommand(std::uint16_t code) : code(code) {}
     BaseCommand(const BaseCommand&) = default;
 

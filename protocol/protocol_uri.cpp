@@ -1,12 +1,12 @@
 #include "protocol/protocol_uri.hpp"
 
-#include <cstdint>
-#include <optional>
+#include <fmt/core.h>
+#include <spdlog/logger.h>
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
-#include <fmt/core.h>
-#include <spdlog/logger.h>
+#include <cstdint>
+#include <optional>
 
 #include "commands/messages/format_message.hpp"
 #include "linkwork/io_layer.hpp"
@@ -27,8 +27,7 @@ constexpr std::uint64_t kMaxMilliseconds = INT64_MAX;
 // The logger of one function of this file, made once and switched by the transport library's
 // 0x10 switch at every call.
 spdlog::logger& functionLogger(const std::shared_ptr<spdlog::logger>& logger) {
-    logger->set_level(linkwork::freeFunctionLogging() ? spdlog::level::debug
-                                                      : spdlog::level::off);
+    logger->set_level(linkwork::freeFunctionLogging() ? spdlog::level::debug : spdlog::level::off);
     return *logger;
 }
 
@@ -118,8 +117,8 @@ void applyProtocolV1Settings(ProtocolV1& protocol, const boost::urls::url_view& 
 std::int64_t getTimeout(const boost::urls::url_view& uri) {
     static const auto logger = linkwork::getLogger("vestra::getTimeout");
     auto& log = functionLogger(logger);
-    const auto value = linkwork::parseUnsignedDecimal(getQueryValue(uri, "timeout"),
-                                                      kMaxMilliseconds);
+    const auto value =
+        linkwork::parseUnsignedDecimal(getQueryValue(uri, "timeout"), kMaxMilliseconds);
     if (value) {
         log.info("timeout: {}", *value);
         return static_cast<std::int64_t>(*value);

@@ -1,13 +1,13 @@
 #include "protocol/protocol_v1.hpp"
 
+#include <spdlog/logger.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <thread>
 #include <vector>
-
-#include <spdlog/logger.h>
 
 #include "commands/messages/message_catalogue.hpp"
 #include "linkwork/io_layer.hpp"
@@ -41,7 +41,8 @@ void waitOut(const Deadline& deadline) {
 }
 
 ProtocolV1::ProtocolV1(std::unique_ptr<linkwork::IoLayer> io)
-    : PrinterProtocol(std::move(io), linkwork::getLogger(linkwork::objectLoggerName("ProtocolV1", this)),
+    : PrinterProtocol(std::move(io),
+                      linkwork::getLogger(linkwork::objectLoggerName("ProtocolV1", this)),
                       kReplyCapacity, ProtocolInfo::kV1) {}
 
 ProtocolV1::~ProtocolV1() { disconnect(); }
@@ -203,8 +204,7 @@ bool ProtocolV1::waitReady(const Deadline& deadline) {
                     }
                     if (b == ACK) {
                         // Keep only the pending answer, so the largest one fits the buffer.
-                        std::memmove(buf.data(), buf.data() + examined + 1,
-                                     count - examined - 1);
+                        std::memmove(buf.data(), buf.data() + examined + 1, count - examined - 1);
                         count -= examined + 1;
                         examined = 0;
                         state = State::Pending;
@@ -280,8 +280,8 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     const std::size_t len = stream.endPosition() - head;
     if (len > kMaxLen) {
         // The one-byte LEN cannot describe it; a cut LEN would send the device another command.
-        log().error("command {:02X} is {} bytes long, protocol v1 carries at most {}",
-                    command.code, len, kMaxLen);
+        log().error("command {:02X} is {} bytes long, protocol v1 carries at most {}", command.code,
+                    len, kMaxLen);
         return kRefused;
     }
     std::vector<std::uint8_t>& buf = stream.buffer();

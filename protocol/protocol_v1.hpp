@@ -10,7 +10,7 @@ namespace vestra {
 // The default framing: STX, LEN, command bytes, LRC, with ENQ/ACK/NAK link control, or, in
 // plain transfer mode (TCP and TLS only), just LEN and the command bytes.
 class ProtocolV1 : public PrinterProtocol {
-public:
+  public:
     static constexpr std::uint8_t ENQ = 0x05;
     static constexpr std::uint8_t STX = 0x02;
     static constexpr std::uint8_t ACK = 0x06;
@@ -40,12 +40,12 @@ public:
 
     std::int32_t exchange(const BaseCommand& command, ExchangeContext& context) override;
 
-protected:
+  protected:
     bool doConnect() override;
     void onConnected() override;
     void doDisconnect() override;
 
-private:
+  private:
     static constexpr std::int32_t kBadAnswer = -11;
 
     bool waitReady(const Deadline& deadline);

@@ -1,10 +1,10 @@
 #include "protocol/protocol_v2.hpp"
 
+#include <spdlog/logger.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
-#include <spdlog/logger.h>
 
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
@@ -129,8 +129,8 @@ std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& c
     const std::size_t len = packet.endPosition() - 2;
     if (len > kMaxLen) {
         // The 16-bit LEN cannot describe it; a cut LEN would send the device another packet.
-        log().error("command {:02X} is {} bytes long, protocol v2 carries at most {}",
-                    command.code, len - 2, kMaxLen - 2);
+        log().error("command {:02X} is {} bytes long, protocol v2 carries at most {}", command.code,
+                    len - 2, kMaxLen - 2);
         return kRefused;
     }
     const std::uint16_t id = nextPacketId_;

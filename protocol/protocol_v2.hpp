@@ -17,7 +17,7 @@ std::uint16_t crc16Ccitt(const std::uint8_t* data, std::size_t n, std::uint16_t 
 // CRC-16, all byte-stuffed so that a raw 0x8F only ever starts a packet. Packet ids let the
 // driver match answers to requests and resend a request whose answer went missing.
 class ProtocolV2 : public PrinterProtocol {
-public:
+  public:
     static constexpr std::uint8_t kStart = 0x8F;
     static constexpr std::uint8_t kEscape = 0x9F;
     static constexpr std::size_t kReplyCapacity = 0x20006;
@@ -43,10 +43,10 @@ public:
     static void stuff(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out,
                       std::vector<std::size_t>* positions = nullptr);
 
-protected:
+  protected:
     bool doConnect() override;
 
-private:
+  private:
     // Transport timeout := the deadline's remaining time; false once it has passed.
     bool refresh(const Deadline& deadline);
     bool sendAll(const std::vector<std::uint8_t>& wire, const Deadline& deadline);

@@ -9,7 +9,7 @@ class ByteStream;
 // The head of every answer: the driver's or the device's result code and the echoed command
 // code. Responses are plain values, copied and returned by value.
 class BaseResponse {
-public:
+  public:
     static constexpr std::int32_t kNoAnswer = -1;
     static constexpr std::uint16_t kNoCode = 0xFFFF;
 

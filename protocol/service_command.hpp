@@ -14,7 +14,7 @@ inline constexpr std::uint16_t kServiceCommandCode = 0xFE;
 // The answer head echoes FE only, so R's reader never sees the sub-code.
 template <std::uint8_t SubCode, class R = BaseResponse>
 class TemplateServiceCommand : public BaseCommand {
-public:
+  public:
     using Response = R;
     static constexpr std::uint8_t kSubCode = SubCode;
 

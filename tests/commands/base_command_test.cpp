@@ -30,28 +30,47 @@ TEST(BaseCommand, WritesCodesPasswordsAndFixedFields) {
         std::vector<SecretSpan> secrets;
     } cases[] = {
         {"one-byte code", [] { return std::make_unique<BaseCommand>(0x11); }, {0x11}, {}},
-        {"fiscal-storage code", [] { return std::make_unique<BaseCommand>(0xFF01); }, {0xFF, 0x01}, {}},
+        {"fiscal-storage code",
+         [] { return std::make_unique<BaseCommand>(0xFF01); },
+         {0xFF, 0x01},
+         {}},
         {"template without password",
-         [] { return std::make_unique<TemplateBaseCommand<0xFC, BaseResponse>>(); }, {0xFC}, {}},
+         [] { return std::make_unique<TemplateBaseCommand<0xFC, BaseResponse>>(); },
+         {0xFC},
+         {}},
         {"password command",
          [] { return std::make_unique<TemplatePasswordCommand<0x10, BaseResponse>>(0x04030201); },
-         {0x10, 0x01, 0x02, 0x03, 0x04}, {{1, 4}}},
+         {0x10, 0x01, 0x02, 0x03, 0x04},
+         {{1, 4}}},
         {"fiscal-storage password command",
          [] { return std::make_unique<TemplatePasswordCommand<0xFF01, BaseResponse>>(30); },
-         {0xFF, 0x01, 30, 0, 0, 0}, {{2, 4}}},
+         {0xFF, 0x01, 30, 0, 0, 0},
+         {{2, 4}}},
         {"password and a two-byte field",
-         [] { return std::make_unique<TemplatePasswordFieldsCommand<0x1A, BaseResponse, 2>>(30, 0x0123); },
-         {0x1A, 30, 0, 0, 0, 0x23, 0x01}, {{1, 4}}},
+         [] {
+             return std::make_unique<TemplatePasswordFieldsCommand<0x1A, BaseResponse, 2>>(30,
+                                                                                           0x0123);
+         },
+         {0x1A, 30, 0, 0, 0, 0x23, 0x01},
+         {{1, 4}}},
         {"money field",
          [] { return std::make_unique<TemplateFieldsCommand<0x77, BaseResponse, 5, 1>>(12345, 7); },
-         {0x77, 0x39, 0x30, 0x00, 0x00, 0x00, 0x07}, {}},
+         {0x77, 0x39, 0x30, 0x00, 0x00, 0x00, 0x07},
+         {}},
         {"service command without argument",
          [] { return std::make_unique<TemplateServiceCommand<0xF3>>(); },
-         {0xFE, 0xF3, 0x00, 0x00, 0x00, 0x00}, {}},
+         {0xFE, 0xF3, 0x00, 0x00, 0x00, 0x00},
+         {}},
         {"raw fiscal-storage command",
-         [] { return std::make_unique<ProtocolRiderCommand>(Bytes{0xFF, 0x01}); }, {0xFF, 0x01}, {}},
+         [] {
+             return std::make_unique<ProtocolRiderCommand>(Bytes{0xFF, 0x01});
+         },
+         {0xFF, 0x01},
+         {}},
         {"raw one-byte command",
-         [] { return std::make_unique<ProtocolRiderCommand>(Bytes{0xFC}); }, {0xFC}, {}},
+         [] { return std::make_unique<ProtocolRiderCommand>(Bytes{0xFC}); },
+         {0xFC},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,8 +99,11 @@ TEST(BaseCommand, FixedFieldsRefuseValuesThatDoNotFit) {
         std::uint64_t value;
         std::size_t width;
         bool fits;
-    } cases[] = {{0xFF, 1, true},        {0x100, 1, false},          {0xFFFFFFFFFFull, 5, true},
-                 {0x10000000000ull, 5, false}, {UINT64_MAX, 8, true}};
+    } cases[] = {{0xFF, 1, true},
+                 {0x100, 1, false},
+                 {0xFFFFFFFFFFull, 5, true},
+                 {0x10000000000ull, 5, false},
+                 {UINT64_MAX, 8, true}};
     for (const Case& c : cases) {
         ByteStream stream(std::size_t{0});
         stream.reset();

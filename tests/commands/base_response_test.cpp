@@ -117,8 +117,8 @@ TEST(SharedResponses, FiscalResultsFormFollowsTheAnswerLength) {
         std::size_t bytes;
         bool isFfd12;
         std::int32_t throws;  // 0: reads
-    } cases[] = {{48, false, 0}, {64, true, 0}, {49, true, -11}, {51, true, -11},
-                 {52, true, -9},  {63, true, -9}};
+    } cases[] = {{48, false, 0},  {64, true, 0},  {49, true, -11},
+                 {51, true, -11}, {52, true, -9}, {63, true, -9}};
     for (const Case& c : cases) {
         Bytes answer = fsResultsAnswer(c.bytes);
         ByteStream stream(answer);

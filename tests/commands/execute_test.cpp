@@ -75,12 +75,19 @@ TEST(Execute, OutcomesWithoutAnAnswerKeepTheCommandCodeAndDefaults) {
     } cases[] = {
         {"not connected", false, nullptr,
          [](PrinterProtocol& p) { return execute(p, ShortStatus(30)).error; }, -1, 0x10, false},
-        {"device result", true, [](const Bytes& c) { return Bytes{c[0], 0x37}; },
+        {"device result", true,
+         [](const Bytes& c) {
+             return Bytes{c[0], 0x37};
+         },
          [](PrinterProtocol& p) { return execute(p, ShortStatus(30)).error; }, 0x37, 0x10, true},
-        {"echo of another command", true, [](const Bytes&) { return Bytes{0x11, 0x00, 0x01}; },
+        {"echo of another command", true,
+         [](const Bytes&) {
+             return Bytes{0x11, 0x00, 0x01};
+         },
          [](PrinterProtocol& p) { return execute(p, ShortStatus(30)).error; }, -11, 0x11, true},
         {"field value that does not fit", true, vestra_test::echoOk,
-         [](PrinterProtocol& p) { return execute(p, OneByteField(30, 300)).error; }, -9, 0x26, false},
+         [](PrinterProtocol& p) { return execute(p, OneByteField(30, 300)).error; }, -9, 0x26,
+         false},
         {"silence", true, nullptr,
          [](PrinterProtocol& p) { return execute(p, ShortStatus(30)).error; }, -1, 0x10, true},
     };
@@ -93,7 +100,8 @@ TEST(Execute, OutcomesWithoutAnAnswerKeepTheCommandCodeAndDefaults) {
         }
         EXPECT_EQ(c.run(*link.protocol), c.error);
         bool requestSent = false;
-        for (const Bytes& w : link.device->writes) requestSent = requestSent || w[0] == vestra_test::kStx;
+        for (const Bytes& w : link.device->writes)
+            requestSent = requestSent || w[0] == vestra_test::kStx;
         EXPECT_EQ(requestSent, c.sent);
     }
     Link link;
@@ -149,7 +157,8 @@ TEST(Execute, StatisticsCountSuccessesAndFailures) {
     });
     vestra_test::LogLines log;
     EXPECT_EQ(execute(*link.protocol, TemplatePasswordCommand<0xFF01, BaseResponse>(30)).error, 0);
-    EXPECT_EQ(execute(*link.protocol, TemplatePasswordCommand<0xFF01, BaseResponse>(30)).error, 0x37);
+    EXPECT_EQ(execute(*link.protocol, TemplatePasswordCommand<0xFF01, BaseResponse>(30)).error,
+              0x37);
     link.device->onWrite = nullptr;
     EXPECT_EQ(execute(*link.protocol, TemplatePasswordCommand<0xFF01, BaseResponse>(30)).error, -1);
     const CommandStats stats = link.protocol->getStats();
@@ -210,7 +219,8 @@ TEST(Execute, PasswordsAreMaskedInTheTransportTrace) {
         ASSERT_TRUE(protocol->connect());
         ASSERT_EQ(execute(*protocol, ShortStatus(password)).error, 0);
         const std::string trace = device->trace.str();
-        EXPECT_NE(trace.find(v2 ? "-> 8F 07 00 01 00 10 ** ** ** ** ** ** ** **\n" : "-> 02 05 10 ** ** ** ** **\n"),
+        EXPECT_NE(trace.find(v2 ? "-> 8F 07 00 01 00 10 ** ** ** ** ** ** ** **\n"
+                                : "-> 02 05 10 ** ** ** ** **\n"),
                   std::string::npos)
             << trace;
         EXPECT_EQ(trace.find("2A"), std::string::npos) << trace;

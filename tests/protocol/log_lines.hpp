@@ -3,6 +3,10 @@
 // Collects what the process-wide log output receives while it lives, for tests that check log
 // lines. Header-only, so the command tests can use it too.
 
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -10,16 +14,12 @@
 #include <string>
 #include <vector>
 
-#include <spdlog/details/log_msg.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/dist_sink.h>
-
 #include "linkwork/log_sink.hpp"
 
 namespace vestra_test {
 
 class LogLines {
-public:
+  public:
     LogLines() : sink_(std::make_shared<Sink>()) { linkwork::getDistSink()->add_sink(sink_); }
     ~LogLines() { linkwork::getDistSink()->remove_sink(sink_); }
     LogLines(const LogLines&) = delete;
@@ -44,7 +44,7 @@ public:
         return false;
     }
 
-private:
+  private:
     struct Sink : spdlog::sinks::base_sink<std::mutex> {
         void sink_it_(const spdlog::details::log_msg& msg) override {
             std::lock_guard<std::mutex> lock(linesMutex);

@@ -87,7 +87,8 @@ TEST(CommandStats, RunningMeanRoundsHalfAwayFromZero) {
         std::vector<std::int64_t> samples;
         double mean;
         std::int64_t meanMs;
-    } cases[] = {{{10, 20}, 15.0, 15}, {{10, 11}, 10.5, 11}, {{7}, 7.0, 7}, {{0, 1, 1, 1}, 0.75, 1}};
+    } cases[] = {
+        {{10, 20}, 15.0, 15}, {{10, 11}, 10.5, 11}, {{7}, 7.0, 7}, {{0, 1, 1, 1}, 0.75, 1}};
     for (const Case& c : cases) {
         CommandStats stats;
         for (std::int64_t s : c.samples) {

@@ -82,12 +82,8 @@ TEST(ProtocolUri, QueryValuesAreDecodedAndTheFirstOneCounts) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"tcp://h?a=1&a=2", "a", "1"},
-        {"tcp://h?a=x+y", "a", "x y"},
-        {"tcp://h?a=%41b", "a", "Ab"},
-        {"tcp://h?a", "a", ""},
-        {"tcp://h?A=1", "a", ""},
-        {"tcp://h?%61=1", "a", "1"},
+        {"tcp://h?a=1&a=2", "a", "1"}, {"tcp://h?a=x+y", "a", "x y"}, {"tcp://h?a=%41b", "a", "Ab"},
+        {"tcp://h?a", "a", ""},        {"tcp://h?A=1", "a", ""},      {"tcp://h?%61=1", "a", "1"},
         {"not a uri", "a", ""},
     };
     for (const Case& c : cases) {

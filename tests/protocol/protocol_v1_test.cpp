@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/protocol/raw_command.hpp"
 #include "linkwork/io_layer.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
 #include "tests/protocol/v1_wire.hpp"
 
@@ -115,7 +115,12 @@ TEST(ProtocolV1, AnswersThatCannotCompleteEndAtTheDeadline) {
         Bytes reply;
     } cases[] = {
         {"two fillers", Bytes{0xFF, 0xFF, kAck, 0x02, 0x03, 0x11, 0x00, 0x5A, 0x48}},
-        {"wrong LRC", [&] { Bytes b{kAck}; b.insert(b.end(), badLrc.begin(), badLrc.end()); return b; }()},
+        {"wrong LRC",
+         [&] {
+             Bytes b{kAck};
+             b.insert(b.end(), badLrc.begin(), badLrc.end());
+             return b;
+         }()},
         {"NAK only", Bytes{kNak}},
         {"no STX after ACK", Bytes{kAck, 0x03, 0x11, 0x00, 0x5A, 0x48}},
         {"silence", Bytes{}},
@@ -172,8 +177,7 @@ TEST(ProtocolV1, AsksTheDeviceStateByCheckStateType) {
                                        if (!silent) d.queue(out);
                                    });
         ByteStream stream(ProtocolV1::kReplyCapacity);
-        EXPECT_EQ(v1.exchange(RawCommand(Bytes{0x11}), stream, 100),
-                  c.firstFails ? -1 : 0);
+        EXPECT_EQ(v1.exchange(RawCommand(Bytes{0x11}), stream, 100), c.firstFails ? -1 : 0);
         silent = false;
         const std::size_t before = v1.device->writes.size();
         ASSERT_EQ(v1.exchange(RawCommand(Bytes{0x11}), stream), 0);
@@ -203,10 +207,11 @@ TEST(ProtocolV1, ConnectWaitsForNakAndDrainsAPendingAnswer) {
         {"filler and NAK in two reads", {{{0xFF}, {kNak}}}, 1, false},
         {"unexpected byte, then NAK", {{{0x41}}, {{kNak}}}, 2, false},
         {"pending answer, then NAK", {{pending}, {{kNak}}}, 2, true},
-        {"pending answer split", {{Bytes(pending.begin(), pending.begin() + 3),
-                                   Bytes(pending.begin() + 3, pending.end())},
-                                  {{kNak}}},
-         2, true},
+        {"pending answer split",
+         {{Bytes(pending.begin(), pending.begin() + 3), Bytes(pending.begin() + 3, pending.end())},
+          {{kNak}}},
+         2,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

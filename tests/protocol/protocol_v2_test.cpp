@@ -49,7 +49,8 @@ std::uint16_t crcOf(const Bytes& data) {
 
 // A whole packet on the wire; `lenOverride` forges the LEN field, `crcFlip` spoils the CRC.
 Bytes packet(std::uint16_t id, const Bytes& command, int lenOverride = -1, bool crcFlip = false) {
-    const std::size_t len = lenOverride >= 0 ? static_cast<std::size_t>(lenOverride) : command.size() + 2;
+    const std::size_t len =
+        lenOverride >= 0 ? static_cast<std::size_t>(lenOverride) : command.size() + 2;
     Bytes body{static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
                static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
     body.insert(body.end(), command.begin(), command.end());
@@ -96,7 +97,8 @@ struct V2 {
 
 TEST(ProtocolV2, CrcIsCcittFalse) {
     const std::string check = "123456789";
-    EXPECT_EQ(crc16Ccitt(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0x29B1);
+    EXPECT_EQ(crc16Ccitt(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()),
+              0x29B1);
     const std::uint8_t len[2] = {0, 0};
     EXPECT_EQ(crc16Ccitt(len, 2), 0x1D0F);
 }
@@ -116,7 +118,8 @@ TEST(ProtocolV2, StuffingRoundTripsAndRefusesBrokenEscapes) {
         ProtocolV2::stuff(c.raw.data(), c.raw.size(), out);
         EXPECT_EQ(out, c.wire);
         Bytes back = c.wire;
-        ASSERT_EQ(ProtocolV2::unstuff(back.data(), back.size()), static_cast<std::int64_t>(c.raw.size()));
+        ASSERT_EQ(ProtocolV2::unstuff(back.data(), back.size()),
+                  static_cast<std::int64_t>(c.raw.size()));
         back.resize(c.raw.size());
         EXPECT_EQ(back, c.raw);
     }

@@ -11,9 +11,9 @@
 namespace vestra_test {
 
 class RawCommand : public vestra::BaseCommand {
-public:
-    explicit RawCommand(std::vector<std::uint8_t> bytes, std::vector<vestra::SecretSpan> secrets = {},
-                        bool valid = true)
+  public:
+    explicit RawCommand(std::vector<std::uint8_t> bytes,
+                        std::vector<vestra::SecretSpan> secrets = {}, bool valid = true)
         : BaseCommand(bytes[0] == 0xFF ? static_cast<std::uint16_t>(0xFF00 | bytes[1]) : bytes[0]),
           bytes_(std::move(bytes)),
           secrets_(std::move(secrets)),
@@ -25,7 +25,7 @@ public:
     }
     std::vector<vestra::SecretSpan> secretSpans() const override { return secrets_; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::vector<vestra::SecretSpan> secrets_;
     bool valid_;

@@ -4,6 +4,9 @@
 // queue reply chunks; reads hand out the queued chunks in order. Header-only, so the command
 // tests can use it too.
 
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ostream_sink.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -14,9 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <spdlog/logger.h>
-#include <spdlog/sinks/ostream_sink.h>
 
 #include "linkwork/io_layer.hpp"
 
@@ -55,7 +55,7 @@ struct ScriptedDevice {
 };
 
 class ScriptedIo : public linkwork::IoLayer {
-public:
+  public:
     explicit ScriptedIo(std::shared_ptr<ScriptedDevice> device)
         : IoLayer(makeLogger(*device), /*merge=*/false, /*traceEnabled=*/true),
           device_(std::move(device)) {}
@@ -76,7 +76,7 @@ public:
         return true;
     }
 
-protected:
+  protected:
     using IoLayer::readSome;
     using IoLayer::writeSome;
 
@@ -109,14 +109,14 @@ protected:
             return -1;
         }
         const std::size_t n = std::min(length, chunk.bytes.size());
-        std::copy(chunk.bytes.begin(), chunk.bytes.begin() + static_cast<std::ptrdiff_t>(n),
-                  data);
-        chunk.bytes.erase(chunk.bytes.begin(), chunk.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        std::copy(chunk.bytes.begin(), chunk.bytes.begin() + static_cast<std::ptrdiff_t>(n), data);
+        chunk.bytes.erase(chunk.bytes.begin(),
+                          chunk.bytes.begin() + static_cast<std::ptrdiff_t>(n));
         if (chunk.bytes.empty()) device_->reads.pop_front();
         return static_cast<std::int64_t>(n);
     }
 
-private:
+  private:
     static std::shared_ptr<spdlog::logger> makeLogger(ScriptedDevice& device) {
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(device.trace);
         sink->set_pattern("%v");

@@ -23,7 +23,7 @@ const bool kLogPinned = vestra_test::pinTestLogPath();
 
 // 0x10 with the operator password; the answer's first field is the operator's number.
 class ShortStatusCommand : public BaseCommand {
-public:
+  public:
     explicit ShortStatusCommand(std::uint32_t password) : BaseCommand(0x10), password_(password) {}
     void serialize(ByteStream& stream, const ProtocolInfo*) const override {
         writeCommandCode(stream, code);
@@ -31,7 +31,7 @@ public:
     }
     std::vector<SecretSpan> secretSpans() const override { return {{1, 4}}; }
 
-private:
+  private:
     std::uint32_t password_;
 };
 
@@ -57,7 +57,7 @@ std::string paramName(const testing::TestParamInfo<Param>& info) {
 }
 
 class SimLink : public testing::TestWithParam<Param> {
-protected:
+  protected:
     void open(std::int64_t timeoutMs) {
         const std::string query = "timeout=" + std::to_string(timeoutMs);
         std::string uri;

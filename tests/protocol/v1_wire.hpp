@@ -32,8 +32,8 @@ inline Bytes v1Frame(const Bytes& command) {
 // the driver's ACK. `reply` turns the ACK and the answer frame into queued chunks.
 inline void actAsV1Device(ScriptedDevice& device, std::function<Bytes(const Bytes&)> answer,
                           std::function<void(ScriptedDevice&, const Bytes&)> reply = {}) {
-    device.onWrite = [answer = std::move(answer), reply = std::move(reply)](
-                         ScriptedDevice& d, const Bytes& written) {
+    device.onWrite = [answer = std::move(answer), reply = std::move(reply)](ScriptedDevice& d,
+                                                                            const Bytes& written) {
         if (written == Bytes{kEnq}) {
             d.queue({kNak});
         } else if (written.size() > 2 && written[0] == kStx) {

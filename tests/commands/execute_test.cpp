@@ -15,6 +15,7 @@
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
 #include "tests/protocol/v1_wire.hpp"
 
@@ -88,6 +89,11 @@ TEST(Execute, OutcomesWithoutAnAnswerKeepTheCommandCodeAndDefaults) {
         {"field value that does not fit", true, vestra_test::echoOk,
          [](PrinterProtocol& p) { return execute(p, OneByteField(30, 300)).error; }, -9, 0x26,
          false},
+        {"command refuses its own arguments", true, vestra_test::echoOk,
+         [](PrinterProtocol& p) {
+             return p.execute<BaseResponse>(vestra_test::RawCommand({0x10}, {}, false)).error;
+         },
+         51, 0x10, false},
         {"silence", true, nullptr,
          [](PrinterProtocol& p) { return execute(p, ShortStatus(30)).error; }, -1, 0x10, true},
     };

@@ -80,6 +80,16 @@ TEST(ProtocolV1, FramesRequestsInBothModes) {
     }
 }
 
+TEST(ProtocolV1, SendsTheRestOfAFrameThatWentOutInPart) {
+    V1 v1(200);
+    v1.connect();
+    v1.device->writeLimit = 3;
+    ByteStream stream(ProtocolV1::kReplyCapacity);
+    v1.exchange(RawCommand({0x10, 0x01, 0x02, 0x03, 0x04}), stream, 50);
+    EXPECT_EQ(v1.device->writes.size(), 3u);
+    EXPECT_EQ(v1.device->allWritten(), (Bytes{0x02, 0x05, 0x10, 0x01, 0x02, 0x03, 0x04, 0x11}));
+}
+
 TEST(ProtocolV1, AcceptsAnAnswerHoweverItIsSplit) {
     const Bytes answer{0xFF, 0x06, 0x02, 0x03, 0x11, 0x00, 0x5A, 0x48};
     std::vector<std::vector<Bytes>> chunkings{{answer}};

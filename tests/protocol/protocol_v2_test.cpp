@@ -161,7 +161,10 @@ TEST(ProtocolV2, AssemblesAnAnswerHoweverItIsSplit) {
     const Bytes answer = packet(4, {0x10, 0x00, 0x8F, 0x9F, 0x01});
     Bytes withGarbage{0x00, 0x41, 0x7E};
     withGarbage.insert(withGarbage.end(), answer.begin(), answer.end());
-    std::vector<std::vector<Bytes>> chunkings{{answer}, {withGarbage}};
+    // A packet cut off midway: the start byte of the next one restarts the receive.
+    Bytes afterCutOff(answer.begin(), answer.begin() + 6);
+    afterCutOff.insert(afterCutOff.end(), answer.begin(), answer.end());
+    std::vector<std::vector<Bytes>> chunkings{{answer}, {withGarbage}, {afterCutOff}};
     chunkings.push_back({});
     for (std::uint8_t b : answer) chunkings.back().push_back({b});
     for (std::size_t cut = 1; cut < answer.size(); ++cut) {

@@ -1,0 +1,137 @@
+#include "device/korvel_fiscal_printer.hpp"
+
+#include <utility>
+
+#include "commands/native_fiscal_printer.hpp"
+#include "linkwork/io_layer.hpp"
+#include "protocol/exceptions.hpp"
+#include "protocol/protocol_uri.hpp"
+
+namespace vestra {
+
+namespace {
+
+constexpr std::int32_t kNotSupported = -12;
+
+[[noreturn]] void notSupported() { throw BadCommandResultException(kNotSupported); }
+
+}  // namespace
+
+KorvelFiscalPrinter::KorvelFiscalPrinter()
+    : KorvelFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
+
+KorvelFiscalPrinter::KorvelFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> native)
+    : native_(std::move(native)), ofdConfig_(defaultFDOSenderConfig()) {
+    if (!native_) throw Exception(51, "a device object needs a command facade");
+    native_->getProtocol().setDevice(this);
+}
+
+KorvelFiscalPrinter::~KorvelFiscalPrinter() {
+    // Someone else may still share the facade; its protocol must not point at a dead device.
+    auto guard = native_->getProtocol().lock();
+    if (native_->getProtocol().getDevice() == this) native_->getProtocol().setDevice(nullptr);
+}
+
+NativeFiscalPrinter& KorvelFiscalPrinter::getNative() {
+    if (!native_->getProtocol().isConnected() && getAutoReconnect()) native_->connect();
+    return *native_;
+}
+
+SerializerProperties KorvelFiscalPrinter::getSerializerProperties() {
+    const DeviceProperties& p = getDeviceProperties();
+    return SerializerProperties{p.getFlags(), p.getMaxCmdLength(), p.getMaxDrawLineWidth()};
+}
+
+DeviceProperties& KorvelFiscalPrinter::getDeviceProperties() {
+    properties_.load(*this);
+    return properties_;
+}
+
+void KorvelFiscalPrinter::applyPassword() {
+    setUserType(getPassword() == getSysAdminPassword() ? kSysAdmin : kOperator);
+    switch (getUserType()) {
+        case kTaxInspector:
+            native_->setPassword(static_cast<std::uint32_t>(getTaxPassword()));
+            break;
+        case kOperator:
+            native_->setPassword(static_cast<std::uint32_t>(getPassword()));
+            break;
+        case kSysAdmin:
+            native_->setPassword(static_cast<std::uint32_t>(getSysAdminPassword()));
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Device tables: not part of the driver yet ----
+
+std::string KorvelFiscalPrinter::readTableString(std::uint8_t, std::uint16_t, std::uint8_t,
+                                                 std::uint8_t) {
+    notSupported();
+}
+std::uint64_t KorvelFiscalPrinter::readTableInt(std::uint8_t, std::uint16_t, std::uint8_t,
+                                                std::uint8_t) {
+    notSupported();
+}
+void KorvelFiscalPrinter::writeTableString(std::uint8_t, std::uint16_t, std::uint8_t,
+                                           const std::string&, std::uint8_t) {
+    notSupported();
+}
+void KorvelFiscalPrinter::writeTableInt(std::uint8_t, std::uint16_t, std::uint8_t, std::uint64_t,
+                                        std::uint8_t) {
+    notSupported();
+}
+
+std::uint64_t KorvelFiscalPrinter::readTable8Value() { return readTableInt(8, 1, 1, kSysAdmin); }
+std::string KorvelFiscalPrinter::getOperatorName() { return readTableString(2, 1, 2, kSysAdmin); }
+void KorvelFiscalPrinter::setOperatorName(const std::string& name) {
+    writeTableString(2, 1, 2, name, kSysAdmin);
+}
+std::string KorvelFiscalPrinter::getSysAdminName() { return readTableString(2, 30, 2, kSysAdmin); }
+void KorvelFiscalPrinter::setSysAdminName(const std::string& name) {
+    writeTableString(2, 30, 2, name, kSysAdmin);
+}
+std::string KorvelFiscalPrinter::getTable5String(std::uint8_t n) {
+    return readTableString(5, 1, n, kSysAdmin);
+}
+void KorvelFiscalPrinter::setTable5String(std::uint8_t n, const std::string& text) {
+    writeTableString(5, n, 1, text, kSysAdmin);
+}
+std::string KorvelFiscalPrinter::getTable6String(std::uint8_t n) {
+    return readTableString(6, n, 2, kSysAdmin);
+}
+void KorvelFiscalPrinter::setTable6String(std::uint8_t n, const std::string& text) {
+    writeTableString(6, n, 2, text, kSysAdmin);
+}
+std::uint64_t KorvelFiscalPrinter::getTable6Int(std::uint8_t n) {
+    return readTableInt(6, n, 1, kSysAdmin);
+}
+void KorvelFiscalPrinter::setTable6Int(std::uint8_t n, std::uint16_t value) {
+    writeTableInt(6, n, 1, value, kSysAdmin);
+}
+
+// ---- OFD exchange: the configuration is kept; the exchange itself is not part of the driver yet
+
+bool KorvelFiscalPrinter::startOfdExchange(std::uint64_t periodSeconds) {
+    ofdPeriodSeconds_ = periodSeconds;
+    notSupported();
+}
+
+void KorvelFiscalPrinter::stopOfdExchange() {
+    // No exchange thread can be running, so there is nothing to stop.
+}
+
+void KorvelFiscalPrinter::setOfdConfig(const FDOSenderConfig& config) { ofdConfig_ = config; }
+
+FDOSenderConfig KorvelFiscalPrinter::getOfdConfig() { return ofdConfig_; }
+
+std::unique_ptr<KorvelFiscalPrinter> createDevice(const std::string& uri) {
+    auto io = getIoLayerFromString(uri);
+    if (!io) throw Exception(51, "can't parse url");
+    auto protocol = getProtocolFromString(uri, std::move(io));
+    return std::make_unique<KorvelFiscalPrinter>(
+        std::make_unique<NativeFiscalPrinter>(std::move(protocol), false));
+}
+
+}  // namespace vestra

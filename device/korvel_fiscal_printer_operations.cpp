@@ -1,0 +1,95 @@
+// Device operations of the device object that run several commands or touch the link.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "commands/execute.hpp"
+#include "commands/native_fiscal_printer.hpp"
+#include "device/korvel_fiscal_printer.hpp"
+#include "linkwork/io_layer.hpp"
+#include "protocol/exceptions.hpp"
+#include "protocol/protocol_v1.hpp"
+#include "protocol/service_command.hpp"
+
+namespace vestra {
+
+namespace {
+
+constexpr std::int32_t kNotSupportedByDevice = 55;
+constexpr std::int32_t kOperationTimeout = -50;
+constexpr std::uint8_t kSubmodePrinting = 5;
+constexpr auto kPrintPollInterval = std::chrono::milliseconds(100);
+
+// Exchange speed codes of the device.
+constexpr std::array<std::pair<std::int32_t, std::uint8_t>, 10> kSpeedCodes{{{2400, 0},
+                                                                             {4800, 1},
+                                                                             {9600, 2},
+                                                                             {19200, 3},
+                                                                             {38400, 4},
+                                                                             {57600, 5},
+                                                                             {115200, 6},
+                                                                             {230400, 7},
+                                                                             {460800, 8},
+                                                                             {921600, 9}}};
+
+}  // namespace
+
+bool KorvelFiscalPrinter::recoverFromError(std::int32_t) {
+    // Removing the causes (an unopened shift in the fiscal storage, a shift over 24 hours) takes
+    // commands that are not part of the driver yet; nothing is tried, so nothing may be resent.
+    return false;
+}
+
+void KorvelFiscalPrinter::setPlainTransferMode(bool on) {
+    PrinterProtocol& protocol = native_->getProtocol();
+    auto* v1 = dynamic_cast<ProtocolV1*>(&protocol);
+    if (v1 == nullptr) throw Exception(51, "switch to plain transfer only allowed for protocol v1");
+    auto guard = protocol.lock();
+    const BaseResponse r = on ? execute(protocol, PlainTransferModeOnCommand{})
+                              : execute(protocol, PlainTransferModeOffCommand{});
+    r.throwOnError();
+    v1->setPlainTransfer(on);
+}
+
+void KorvelFiscalPrinter::setBaudrate(std::int32_t rate, std::int64_t timeoutMs) {
+    linkwork::IoLayer& io = native_->getProtocol().ioLayer();
+    if (!io.hasOption("baudrate")) throw Exception(51, "only valid with serial io");
+    if (io.getOption("baudrate") == rate && io.getTimeout() == timeoutMs) return;
+    const auto speed = std::find_if(kSpeedCodes.begin(), kSpeedCodes.end(),
+                                    [rate](const auto& entry) { return entry.first == rate; });
+    if (speed == kSpeedCodes.end()) throw BadCommandResultException(51);
+    // The exchange-options command is not part of the driver yet.
+    throw BadCommandResultException(-12);
+}
+
+void KorvelFiscalPrinter::setDateTime(std::int64_t) {
+    // The date and time programming commands are not part of the driver yet.
+    throw BadCommandResultException(-12);
+}
+
+std::int32_t KorvelFiscalPrinter::waitPrintDone(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        std::this_thread::sleep_for(kPrintPollInterval);
+        const auto r = getNative().readShortStatus();
+        if (r.error != 0 || r.submode != kSubmodePrinting) return r.error;
+        // A device stuck in printing (paper out, a jammed cutter) must not hold the caller forever.
+        if (std::chrono::steady_clock::now() >= deadline) return kOperationTimeout;
+    }
+}
+
+bool KorvelFiscalPrinter::isPrinting() {
+    if (getDeviceProperties().getModelKind() == 1) {
+        const auto r = getNative().readShortStatus();
+        r.throwOnError();
+        return r.submode > 1;
+    }
+    const auto r = getNative().readShortIBMPrinterStatus();
+    if (r.error == kNotSupportedByDevice) return false;
+    r.throwOnError();
+    return (r.printerState & 0x01) == 0;
+}
+
+}  // namespace vestra

@@ -67,6 +67,9 @@ bool PrinterProtocol::connect() {
         onConnected();
     } else {
         logger_->warn("connect() {}", ok);
+        // A transport left open by a failed synchronisation would make the next connect()
+        // report success without ever reaching the device.
+        doDisconnect();
     }
     return ok;
 }

@@ -82,6 +82,18 @@ TEST(PrinterProtocol, ConnectAndDisconnectFollowTheTransport) {
     EXPECT_TRUE(log.contains("connect() false"));
 }
 
+TEST(PrinterProtocol, AFailedConnectIsNotTurnedIntoSuccessByTheNextOne) {
+    auto device = std::make_shared<ScriptedDevice>();
+    auto protocol = makeV1(device);
+    protocol->setTimeout(30);
+    EXPECT_FALSE(protocol->connect());
+    EXPECT_FALSE(protocol->ioLayer().isOpen());
+    EXPECT_FALSE(protocol->connect());
+    EXPECT_FALSE(protocol->isConnected());
+    vestra_test::actAsV1Device(*device, vestra_test::echoOk);
+    EXPECT_TRUE(protocol->connect());
+}
+
 TEST(CommandStats, RunningMeanRoundsHalfAwayFromZero) {
     struct Case {
         std::vector<std::int64_t> samples;

@@ -41,6 +41,17 @@ TEST(DeviceObject, CreationSendsNothingAndRegistersWithTheProtocol) {
     EXPECT_EQ(bench.tcp.acceptedCount(), 0u);
 }
 
+// The default device object sits on the facade's built-in serial link and opens nothing.
+TEST(DeviceObject, DefaultDeviceIsRegisteredAndClosed) {
+    setenv("VESTRA_LOG_PATH", "/dev/null", 0);
+    KorvelFiscalPrinter device;
+    PrinterProtocol& protocol = device.getNative().getProtocol();
+    EXPECT_EQ(protocol.getDevice(), &device);
+    EXPECT_FALSE(protocol.isConnected());
+    EXPECT_TRUE(protocol.ioLayer().hasOption("baudrate"));
+    EXPECT_EQ(device.getNative().readShortStatus().error, -1);
+}
+
 TEST(DeviceObject, AFacadeThatOutlivesTheDeviceForgetsIt) {
     DeviceBench bench;
     std::shared_ptr<NativeFiscalPrinter> facade = bench.printer->getNativeShared();

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "deskrun_vestra/console_command.hpp"
 
 namespace vestra {
 class NativeFiscalPrinter;
-}
+class KorvelFiscalPrinter;
+}  // namespace vestra
 
 namespace deskrun {
 
@@ -17,7 +19,11 @@ namespace deskrun {
 int run_device_command(const console_command& row, const std::string& uri, std::uint32_t password,
                        const std::string& args, const std::string& params);
 
-// The command facade of the process-wide device; std::logic_error before one was made.
+// The process-wide device object; empty until a device command made it.
+extern std::unique_ptr<vestra::KorvelFiscalPrinter> console_device;
+
+// The command facade of the process-wide device (through its reconnection check);
+// std::logic_error before a device object was made.
 vestra::NativeFiscalPrinter& console_native();
 
 }  // namespace deskrun

@@ -1,8 +1,8 @@
 #include "deskrun_vestra/console_settings.hpp"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 #include "commands/default_settings.hpp"
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "linkwork/io_layer.hpp"
+
+namespace vestra_fuzz {
+
+// A device that has already said everything it will ever say: reads hand out the script in
+// order, at most `chunk` bytes at a time (0: as much as the reader asks for), then a few reads
+// that bring nothing, and then the link goes down (-1, closed). The bounded silence lets every
+// run end at once instead of spinning until the deadline. Writes are taken whole; the last one
+// is kept, so a harness can tell what the driver sent after the answer.
+class ScriptedDeviceIo : public linkwork::IoLayer {
+  public:
+    static constexpr int kSilentReads = 4;
+
+    ScriptedDeviceIo(const std::uint8_t* script, std::size_t size, std::size_t chunk);
+    ~ScriptedDeviceIo() override;
+
+    bool supportsPlainTransfer() const override { return true; }
+
+    const std::vector<std::uint8_t>& lastWrite() const { return lastWrite_; }
+    std::size_t writeCount() const { return writeCount_; }
+
+  protected:
+    using IoLayer::readSome;
+    using IoLayer::writeSome;
+
+    bool doOpen() override { return true; }
+    void doClose() override {}
+    std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
+    std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
+
+  private:
+    const std::uint8_t* script_;
+    std::size_t size_;
+    std::size_t chunk_;
+    std::size_t next_ = 0;
+    int silentReads_ = 0;
+    std::vector<std::uint8_t> lastWrite_;
+    std::size_t writeCount_ = 0;
+};
+
+}  // namespace vestra_fuzz

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang (only they and the libraries they link) and runs each
+# for a fixed time, starting from its seed corpus in fuzz/corpus/<target>/. Exits non-zero when a
+# target crashes, times out, leaks, hits undefined behaviour or breaks one of its own checks; the
+# input that did it is kept under the build folder and the command to replay it is printed.
+#
+#   VESTRA_FUZZ_BUILD    build folder (build-fuzz)
+#   VESTRA_FUZZ_SECONDS  run time of each target in seconds (60)
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${VESTRA_FUZZ_BUILD:-build-fuzz}
+SECONDS_EACH=${VESTRA_FUZZ_SECONDS:-60}
+TARGETS="fuzz_v1_answer fuzz_v2_receive fuzz_v2_unstuff"
+JOBS=$(nproc)
+if [ "$JOBS" -gt 4 ]; then JOBS=4; fi
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRA_FUZZ=ON -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF \
+    >/dev/null
+cmake --build "$BUILD" --target vestra_fuzzers -j "$JOBS"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The driver's log goes nowhere; every log switch stays on, so the logging paths run too.
+export VESTRA_LOG_PATH=/dev/null
+
+passed=0
+failed=0
+for target in $TARGETS; do
+    work="$BUILD/fuzz-corpus/$target"
+    artifacts="$BUILD/fuzz-artifacts"
+    log="$BUILD/fuzz-logs/$target.log"
+    mkdir -p "$work" "$artifacts" "$(dirname "$log")"
+    rm -f "$artifacts/$target"-*
+    # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
+    if "$BUILD/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=5 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+        "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+        echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)"
+        passed=$((passed + 1))
+    else
+        status=$?
+        echo "fuzz: $target FAILED (exit $status); the last lines of $log:"
+        tail -n 60 "$log"
+        for input in "$artifacts/$target"-*; do
+            [ -e "$input" ] && echo "fuzz: replay with: $BUILD/fuzz/$target $input"
+        done
+        failed=$((failed + 1))
+    fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

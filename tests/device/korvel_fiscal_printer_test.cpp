@@ -11,6 +11,7 @@
 
 #include "commands/messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
+#include "linkwork/io_layer.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/protocol_v1.hpp"

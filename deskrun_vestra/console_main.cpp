@@ -95,7 +95,8 @@ int console_main(int argc, char** argv) {
 
 std::int32_t run_console_command(const char* name, const char* args, const char* params,
                                  std::uint64_t* output_kind) {
-    const console_command* row = find_console_command(name);
+    auto text = [](const char* s) { return std::string_view{s != nullptr ? s : ""}; };
+    const console_command* row = find_console_command(text(name));
     if (row == nullptr) return -12;
     if (output_kind != nullptr) *output_kind = row->output_kind;
     // A server started from inside the HTTP console API would hold that server's only thread
@@ -104,7 +105,7 @@ std::int32_t run_console_command(const char* name, const char* args, const char*
         return -12;
     }
     try {
-        return row->handler(args, params);
+        return row->handler(text(args), text(params));
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return -12;

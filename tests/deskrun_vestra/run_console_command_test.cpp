@@ -27,6 +27,13 @@ TEST(RunConsoleCommand, UnknownNamesAndServerCommandsAreRefused) {
     }
 }
 
+TEST(RunConsoleCommand, MissingTextsReadAsEmpty) {
+    EXPECT_EQ(run_console_command(nullptr, nullptr, nullptr, nullptr), -12);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_console_command("font", nullptr, nullptr, nullptr), -12);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "invalid stoul argument\n");
+}
+
 TEST(RunConsoleCommand, ReportsTheRowsOutputKind) {
     const std::pair<const char*, std::uint64_t> cases[] = {
         {"fs-archive", output_binary},

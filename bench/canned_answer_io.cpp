@@ -1,0 +1,111 @@
+#include "bench/canned_answer_io.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/null_sink.h>
+
+#include "protocol/protocol_v1.hpp"
+#include "protocol/protocol_v2.hpp"
+
+namespace vestra_bench {
+
+namespace {
+
+using vestra::ProtocolV1;
+using vestra::ProtocolV2;
+
+std::shared_ptr<spdlog::logger> quietLogger() {
+    return std::make_shared<spdlog::logger>("CannedAnswerIo",
+                                            std::make_shared<spdlog::sinks::null_sink_mt>());
+}
+
+}  // namespace
+
+CannedAnswerIo::CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer)
+    : IoLayer(quietLogger(), linkwork::ioTraceMerged(), linkwork::ioTraceEnabled()),
+      framing_(framing),
+      answer_(std::move(answer)) {
+    // The transport's hex trace belongs to the driver's cost; only its output goes nowhere.
+    v1Reply_ = {ProtocolV1::ACK, ProtocolV1::STX, static_cast<std::uint8_t>(answer_.size())};
+    v1Reply_.insert(v1Reply_.end(), answer_.begin(), answer_.end());
+    std::uint8_t lrc = 0;
+    for (std::size_t i = 2; i < v1Reply_.size(); ++i) {
+        lrc ^= v1Reply_[i];
+    }
+    v1Reply_.push_back(lrc);
+}
+
+CannedAnswerIo::~CannedAnswerIo() { close(); }
+
+bool CannedAnswerIo::clearReceiveBuffer() {
+    pending_.clear();
+    next_ = 0;
+    return true;
+}
+
+std::int64_t CannedAnswerIo::writeSome(const std::uint8_t* data, std::size_t length) {
+    if (length > 0) {
+        if (framing_ == Framing::V1) {
+            answerV1(data, length);
+        } else {
+            answerV2(data, length);
+        }
+    }
+    return static_cast<std::int64_t>(length);
+}
+
+std::int64_t CannedAnswerIo::readSome(std::uint8_t* data, std::size_t length) {
+    const std::size_t n = std::min(length, pending_.size() - next_);
+    if (n > 0) {
+        std::memcpy(data, pending_.data() + next_, n);
+    }
+    next_ += n;
+    return static_cast<std::int64_t>(n);
+}
+
+void CannedAnswerIo::answerV1(const std::uint8_t* data, std::size_t) {
+    pending_.clear();
+    next_ = 0;
+    if (data[0] == ProtocolV1::ENQ) {
+        pending_.push_back(ProtocolV1::NAK);
+    } else if (data[0] == ProtocolV1::STX) {
+        pending_ = v1Reply_;
+    }
+    // The driver's ACK of an answer needs no reply.
+}
+
+void CannedAnswerIo::answerV2(const std::uint8_t* data, std::size_t length) {
+    if (data[0] != ProtocolV2::kStart) {
+        return;
+    }
+    scratch_.assign(data + 1, data + length);
+    const std::int64_t n = ProtocolV2::unstuff(scratch_.data(), scratch_.size());
+    if (n < 2) {
+        return;
+    }
+    const std::size_t len = scratch_[0] | scratch_[1] << 8;
+    if (len == 0) {
+        // Synchronisation: any id will do.
+        queueV2Packet(0, {});
+    } else if (n >= 4) {
+        queueV2Packet(static_cast<std::uint16_t>(scratch_[2] | scratch_[3] << 8), answer_);
+    }
+}
+
+void CannedAnswerIo::queueV2Packet(std::uint16_t id, const std::vector<std::uint8_t>& command) {
+    const std::size_t len = command.size() + 2;
+    scratch_ = {static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+                static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+    scratch_.insert(scratch_.end(), command.begin(), command.end());
+    const std::uint16_t crc = vestra::crc16Ccitt(scratch_.data(), scratch_.size());
+    scratch_.push_back(static_cast<std::uint8_t>(crc));
+    scratch_.push_back(static_cast<std::uint8_t>(crc >> 8));
+    pending_.assign(1, ProtocolV2::kStart);
+    next_ = 0;
+    ProtocolV2::stuff(scratch_.data(), scratch_.size(), pending_);
+}
+
+}  // namespace vestra_bench

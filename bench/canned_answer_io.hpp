@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "linkwork/io_layer.hpp"
+
+namespace vestra_bench {
+
+enum class Framing { V1, V2 };
+
+// A device that answers every request with the same answer at once, on the caller's thread: what
+// remains of a command's time is the driver's own work (serialise, frame, parse). It speaks the
+// link control both framings need to connect: NAK to ENQ in V1, an answer to the synchronisation
+// packet in V2; V2 answers carry the request's packet id.
+class CannedAnswerIo : public linkwork::IoLayer {
+  public:
+    // `answer`: the answer's command bytes (echoed code, result, fields).
+    CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer);
+    ~CannedAnswerIo() override;
+
+    bool supportsPlainTransfer() const override { return true; }
+    bool clearReceiveBuffer() override;
+
+  protected:
+    using IoLayer::readSome;
+    using IoLayer::writeSome;
+
+    bool doOpen() override { return true; }
+    void doClose() override {}
+    std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
+    std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
+
+  private:
+    void answerV1(const std::uint8_t* data, std::size_t length);
+    void answerV2(const std::uint8_t* data, std::size_t length);
+    void queueV2Packet(std::uint16_t id, const std::vector<std::uint8_t>& command);
+
+    Framing framing_;
+    std::vector<std::uint8_t> answer_;
+    std::vector<std::uint8_t> v1Reply_;  // ACK and the answer frame, built once
+    std::vector<std::uint8_t> pending_;  // what the next reads hand out
+    std::size_t next_ = 0;
+    std::vector<std::uint8_t> scratch_;
+};
+
+}  // namespace vestra_bench

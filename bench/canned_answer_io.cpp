@@ -29,11 +29,15 @@ CannedAnswerIo::CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer
       framing_(framing),
       answer_(std::move(answer)) {
     // The transport's hex trace belongs to the driver's cost; only its output goes nowhere.
-    v1Reply_ = {ProtocolV1::ACK, ProtocolV1::STX, static_cast<std::uint8_t>(answer_.size())};
-    v1Reply_.insert(v1Reply_.end(), answer_.begin(), answer_.end());
-    std::uint8_t lrc = 0;
-    for (std::size_t i = 2; i < v1Reply_.size(); ++i) {
-        lrc ^= v1Reply_[i];
+    const auto len = static_cast<std::uint8_t>(answer_.size());
+    v1Reply_.reserve(answer_.size() + 4);
+    v1Reply_.push_back(ProtocolV1::ACK);
+    v1Reply_.push_back(ProtocolV1::STX);
+    v1Reply_.push_back(len);
+    std::uint8_t lrc = len;
+    for (const std::uint8_t b : answer_) {
+        v1Reply_.push_back(b);
+        lrc ^= b;
     }
     v1Reply_.push_back(lrc);
 }

@@ -41,6 +41,8 @@ void checkAccepted(vestra::ByteStream& stream, bool plain, std::span<const std::
         require(read == 1 && end == std::size_t{buf[0]} + 1, "plain answer positions");
         require(vestra_fuzz::containsRun(script, std::span(buf.data(), end)),
                 "plain answer is not what the device sent");
+        // Plain transfer has no link control: the request is the only thing the driver writes.
+        require(device.writeCount() == 1, "plain answer acknowledged");
         return;
     }
     require(read >= 3 && end < buf.size(), "framed answer positions");

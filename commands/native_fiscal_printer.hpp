@@ -8,6 +8,7 @@
 
 #include "commands/base_response.hpp"
 #include "commands/execute.hpp"
+#include "commands/printing_commands.hpp"
 #include "commands/status_commands.hpp"
 #include "protocol/printer_protocol.hpp"
 
@@ -64,6 +65,9 @@ class NativeFiscalPrinter {
     ReadFontParametrsCommand::Fields readFontParametrs(std::uint8_t fontNumber);
     ReadFiscalizationParametrsCommand::Fields readFiscalizationParametrs(
         std::uint8_t registrationNumber);
+
+    // ---- Printing (native_fiscal_printer_printing.cpp) ----
+    BaseOperatorNumberResponse beep();
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

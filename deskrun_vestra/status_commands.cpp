@@ -51,6 +51,6 @@ std::int32_t cmd_bootloader_version(std::string_view, std::string_view) {
 }
 
 std::int32_t cmd_z_report(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_beep(std::string_view, std::string_view) { return not_supported(); }
+std::int32_t cmd_beep(std::string_view, std::string_view) { return console_native().beep().error; }
 
 }  // namespace deskrun

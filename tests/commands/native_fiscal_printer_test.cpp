@@ -75,6 +75,21 @@ TEST_P(Facade, PasswordCommandsCarryTheCurrentPassword) {
     EXPECT_EQ(printer.readLongStatus().error, 0x4F);
 }
 
+// A bare printing command sends exactly its code and the password.
+TEST_P(Facade, BeepSendsCodeAndPassword) {
+    bench.device.clearRequests();
+    const auto r = printer.beep();
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.operatorNumber, settings::kDefaultOperatorPassword);
+    const auto sent = bench.device.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 0x13);
+    EXPECT_EQ(sent[0].password, settings::kDefaultOperatorPassword);
+    EXPECT_TRUE(sent[0].data.empty());
+    EXPECT_EQ(sent[0].raw.size(), 5u);
+    EXPECT_EQ(bench.device.state().beepCount, 1u);
+}
+
 // Texts without a cp1251 form are refused before anything reaches the device: an emoji, a
 // Chinese character, a byte that cannot start UTF-8, and a sequence cut off at the end (which
 // the strict conversion would silently drop).

@@ -196,6 +196,14 @@ TEST_P(ConsoleOnDevice, FontAndBootloaderVersion) {
     EXPECT_EQ(bootloader.out, "16909060\n");
 }
 
+TEST_P(ConsoleOnDevice, BeepSoundsOnceAndPrintsNothing) {
+    SimulatedDevice sim(GetParam());
+    const auto beep = runConsole("beep", sim.uri);
+    EXPECT_EQ(beep.exitStatus, 0) << beep.err;
+    EXPECT_EQ(beep.out, "");
+    EXPECT_EQ(sim.device.state().beepCount, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ConsoleOnDevice,
                          ::testing::Values(Link::TcpV1, Link::TcpV2, Link::PtyV1, Link::PtyV2),
                          [](const auto& info) { return linkName(info.param); });

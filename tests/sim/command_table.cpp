@@ -6,6 +6,7 @@ namespace sim {
 void registerAllCommands(CommandTable& table) {
     registerStatusCommands(table);
     registerServiceCommands(table);
+    registerPrintingCommands(table);
 }
 
 }  // namespace sim

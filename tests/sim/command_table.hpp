@@ -49,6 +49,7 @@ class CommandTable {
 
 void registerStatusCommands(CommandTable& table);
 void registerServiceCommands(CommandTable& table);
+void registerPrintingCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

@@ -135,6 +135,9 @@ struct DeviceState {
     std::vector<FontInfo> fonts{FontInfo{576, 12, 24}, FontInfo{576, 8, 16}};
     std::vector<FiscalizationRecord> fiscalizations;
 
+    // Printing (0x13): how often the device has sounded its beeper.
+    std::uint32_t beepCount = 0;
+
     // The link's plain transfer switch (0xFE 0x05 / 0xFE 0x06, protocol V1 only). Reset by every
     // new connection, as the driver's side is.
     bool plainTransfer = false;

@@ -10,8 +10,17 @@ cmake --build "$BUILD"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+# ctest's output streams as it runs; its exit status and summary are kept for the totals below.
+{ ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$BUILD/ctest.rc"; } \
+    | tee "$BUILD/ctest.log"
+[ "$(cat "$BUILD/ctest.rc")" -eq 0 ] || status=1
+fuzz_summary="fuzz: not run"
 if [ -x scripts/fuzz.sh ]; then
-    ./scripts/fuzz.sh || status=$?
+    ./scripts/fuzz.sh | tee "$BUILD/fuzz.log" || true
+    fuzz_summary=$(grep -E '^fuzz: [0-9]+ passed' "$BUILD/fuzz.log" || echo "fuzz: did not finish")
+    echo "$fuzz_summary" | grep -q ', 0 failed$' || status=1
 fi
+echo "== totals =="
+grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "ctest: no summary"
+echo "$fuzz_summary"
 exit $status

@@ -97,27 +97,7 @@ void DeviceProperties::loadWideModel(KorvelFiscalPrinter& device) {
         r.FsTableNmb = 18;
         r.OfdTableNmb = 19;
     }
-    flags = r.flags;
-    font1Width = r.font1Width;
-    font2Width = r.font2Width;
-    firstDrawLine = r.firstDrawLine;
-    innDigitCount = r.innDigitCount;
-    rnmDigitCount = r.rnmDigitCount;
-    longRnmDigitCount = r.longRnmDigitCount;
-    longSerialDigitCount = r.longSerialDigitCount;
-    defaultTaxPassword = r.defaultTaxPassword;
-    defaultAdminPassword = r.defaultAdminPassword;
-    bluetoothTableNumber = r.bluetoothTableNumber;
-    taxFieldNumber = r.taxFieldNumber;
-    maxCmdLength = r.maxCmdLength;
-    maxDrawLineWidth = r.maxDrawLineWidth;
-    maxDrawLineWidth512 = r.maxDrawLineWidth512;
-    maxDrawLineCount512 = r.maxDrawLineCount512;
-    FsTableNmb = r.FsTableNmb;
-    OfdTableNmb = r.OfdTableNmb;
-    embeddedTableNmb = r.embeddedTableNmb;
-    FFDVersionTableNumber = r.FFDVersionTableNumber;
-    FFDVersionFieldNumber = r.FFDVersionFieldNumber;
+    wide = r;
     cachedMask |= kWideModelCached;
 }
 
@@ -129,13 +109,8 @@ void DeviceProperties::loadModel(KorvelFiscalPrinter& device) {
         r.protocolSubversion = 14;
         r.name = "unknown";
     }
-    deviceType = r.deviceType;
-    deviceSubtype = r.deviceSubtype;
-    protocolVersion = r.protocolVersion;
-    protocolSubversion = r.protocolSubversion;
-    model = r.deviceModel;
-    codePage = r.codePage;
     name = cp1251ToUtf8(r.name);
+    modelAnswer = std::move(r);
     cachedMask |= kModelCached;
 }
 
@@ -163,12 +138,12 @@ void DeviceProperties::loadFonts(KorvelFiscalPrinter& device) {
     };
     std::uint8_t fontCount = 0;
     readFont(1, FontInfo{504, 12, 16}, fontCount);
-    if (font1Width == 0) font1Width = loaded[0].charWidth;
+    if (wide.font1Width == 0) wide.font1Width = loaded[0].charWidth;
     for (unsigned n = 2; n <= fontCount; ++n) {
         std::uint8_t ignored = 0;
         readFont(static_cast<std::uint8_t>(n), FontInfo{504, 22, 22}, ignored);
     }
-    if (font2Width == 0 && loaded.size() >= 2) font2Width = loaded[1].charWidth;
+    if (wide.font2Width == 0 && loaded.size() >= 2) wide.font2Width = loaded[1].charWidth;
     fonts = std::move(loaded);
     cachedMask |= kFontsCached;
 }
@@ -197,32 +172,32 @@ void DeviceProperties::logLoaded() const {
     const auto logger = propertiesLogger(this);
     logger->debug("device properties cached");
     logger->debug("name: {}", name);
-    logger->debug("flags: {}", flags);
-    logger->debug("font1Width: {}", font1Width);
-    logger->debug("font2Width: {}", font2Width);
-    logger->debug("firstDrawLine: {}", firstDrawLine);
-    logger->debug("innDigitCount: {}", innDigitCount);
-    logger->debug("rnmDigitCount: {}", rnmDigitCount);
-    logger->debug("longRnmDigitCount: {}", longRnmDigitCount);
-    logger->debug("longSerialDigitCount: {}", longSerialDigitCount);
-    logger->debug("bluetoothTableNumber: {}", bluetoothTableNumber);
-    logger->debug("taxFieldNumber: {}", taxFieldNumber);
-    logger->debug("maxCmdLength: {}", maxCmdLength);
-    logger->debug("maxDrawLineWidth: {}", maxDrawLineWidth);
-    logger->debug("maxDrawLineWidth512: {}", maxDrawLineWidth512);
-    logger->debug("maxDrawLineCount512: {}", maxDrawLineCount512);
-    logger->debug("FsTableNmb: {}", FsTableNmb);
-    logger->debug("OfdTableNmb: {}", OfdTableNmb);
-    logger->debug("embeddedTableNmb: {}", embeddedTableNmb);
-    logger->debug("FFDVersionTableNumber: {}", FFDVersionTableNumber);
-    logger->debug("FFDVersionFieldNumber: {}", FFDVersionFieldNumber);
+    logger->debug("flags: {}", wide.flags);
+    logger->debug("font1Width: {}", wide.font1Width);
+    logger->debug("font2Width: {}", wide.font2Width);
+    logger->debug("firstDrawLine: {}", wide.firstDrawLine);
+    logger->debug("innDigitCount: {}", wide.innDigitCount);
+    logger->debug("rnmDigitCount: {}", wide.rnmDigitCount);
+    logger->debug("longRnmDigitCount: {}", wide.longRnmDigitCount);
+    logger->debug("longSerialDigitCount: {}", wide.longSerialDigitCount);
+    logger->debug("bluetoothTableNumber: {}", wide.bluetoothTableNumber);
+    logger->debug("taxFieldNumber: {}", wide.taxFieldNumber);
+    logger->debug("maxCmdLength: {}", wide.maxCmdLength);
+    logger->debug("maxDrawLineWidth: {}", wide.maxDrawLineWidth);
+    logger->debug("maxDrawLineWidth512: {}", wide.maxDrawLineWidth512);
+    logger->debug("maxDrawLineCount512: {}", wide.maxDrawLineCount512);
+    logger->debug("FsTableNmb: {}", wide.FsTableNmb);
+    logger->debug("OfdTableNmb: {}", wide.OfdTableNmb);
+    logger->debug("embeddedTableNmb: {}", wide.embeddedTableNmb);
+    logger->debug("FFDVersionTableNumber: {}", wide.FFDVersionTableNumber);
+    logger->debug("FFDVersionFieldNumber: {}", wide.FFDVersionFieldNumber);
     logger->debug("fonts: {}", fonts.size());
 }
 
 int DeviceProperties::getModelKind() const {
     if (flagBit23()) return 1;
-    if (contains(kKindOneModels, model)) return 1;
-    if (contains(kClassicModels, model)) return 0;
+    if (contains(kKindOneModels, getModel())) return 1;
+    if (contains(kClassicModels, getModel())) return 0;
     return 2;
 }
 

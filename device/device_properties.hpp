@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/status_commands.hpp"
+
 namespace vestra {
 
 class KorvelFiscalPrinter;
@@ -42,46 +44,46 @@ class DeviceProperties {
     void load(KorvelFiscalPrinter& device);
     bool isCached(std::uint32_t mask) const;
 
-    std::uint64_t getFlags() const { return flags; }
-    std::uint8_t getFont1Width() const { return font1Width; }
-    std::uint8_t getFont2Width() const { return font2Width; }
-    std::uint8_t getFirstDrawLine() const { return firstDrawLine; }
-    std::uint8_t getInnDigitCount() const { return innDigitCount; }
-    std::uint8_t getRnmDigitCount() const { return rnmDigitCount; }
-    std::uint8_t getLongRnmDigitCount() const { return longRnmDigitCount; }
-    std::uint8_t getLongSerialDigitCount() const { return longSerialDigitCount; }
-    std::uint32_t getDefaultTaxPassword() const { return defaultTaxPassword; }
-    std::uint32_t getDefaultAdminPassword() const { return defaultAdminPassword; }
-    std::uint8_t getBluetoothTableNumber() const { return bluetoothTableNumber; }
-    std::uint8_t getTaxFieldNumber() const { return taxFieldNumber; }
-    std::uint16_t getMaxCmdLength() const { return maxCmdLength; }
-    std::uint8_t getMaxDrawLineWidth() const { return maxDrawLineWidth; }
-    std::uint8_t getMaxDrawLineWidth512() const { return maxDrawLineWidth512; }
-    std::uint16_t getMaxDrawLineCount512() const { return maxDrawLineCount512; }
-    std::uint8_t getFsTableNmb() const { return FsTableNmb; }
-    std::uint8_t getOfdTableNmb() const { return OfdTableNmb; }
+    std::uint64_t getFlags() const { return wide.flags; }
+    std::uint8_t getFont1Width() const { return wide.font1Width; }
+    std::uint8_t getFont2Width() const { return wide.font2Width; }
+    std::uint8_t getFirstDrawLine() const { return wide.firstDrawLine; }
+    std::uint8_t getInnDigitCount() const { return wide.innDigitCount; }
+    std::uint8_t getRnmDigitCount() const { return wide.rnmDigitCount; }
+    std::uint8_t getLongRnmDigitCount() const { return wide.longRnmDigitCount; }
+    std::uint8_t getLongSerialDigitCount() const { return wide.longSerialDigitCount; }
+    std::uint32_t getDefaultTaxPassword() const { return wide.defaultTaxPassword; }
+    std::uint32_t getDefaultAdminPassword() const { return wide.defaultAdminPassword; }
+    std::uint8_t getBluetoothTableNumber() const { return wide.bluetoothTableNumber; }
+    std::uint8_t getTaxFieldNumber() const { return wide.taxFieldNumber; }
+    std::uint16_t getMaxCmdLength() const { return wide.maxCmdLength; }
+    std::uint8_t getMaxDrawLineWidth() const { return wide.maxDrawLineWidth; }
+    std::uint8_t getMaxDrawLineWidth512() const { return wide.maxDrawLineWidth512; }
+    std::uint16_t getMaxDrawLineCount512() const { return wide.maxDrawLineCount512; }
+    std::uint8_t getFsTableNmb() const { return wide.FsTableNmb; }
+    std::uint8_t getOfdTableNmb() const { return wide.OfdTableNmb; }
     // 24 when the device names none.
     std::uint8_t getEmbeddedTableNmb() const {
-        return embeddedTableNmb == 0 ? 24 : embeddedTableNmb;
+        return wide.embeddedTableNmb == 0 ? 24 : wide.embeddedTableNmb;
     }
-    std::uint8_t getFFDVersionTableNumber() const { return FFDVersionTableNumber; }
-    std::uint8_t getFFDVersionFieldNumber() const { return FFDVersionFieldNumber; }
+    std::uint8_t getFFDVersionTableNumber() const { return wide.FFDVersionTableNumber; }
+    std::uint8_t getFFDVersionFieldNumber() const { return wide.FFDVersionFieldNumber; }
     const std::vector<FontInfo>& getFonts() const { return fonts; }
     std::size_t getFontCount() const { return fonts.size(); }
 
-    std::uint8_t getDeviceType() const { return deviceType; }
-    std::uint8_t getDeviceSubtype() const { return deviceSubtype; }
-    std::uint8_t getProtocolVersion() const { return protocolVersion; }
-    std::uint8_t getProtocolSubversion() const { return protocolSubversion; }
-    std::uint8_t getModel() const { return model; }
-    std::uint8_t getCodePage() const { return codePage; }
+    std::uint8_t getDeviceType() const { return modelAnswer.deviceType; }
+    std::uint8_t getDeviceSubtype() const { return modelAnswer.deviceSubtype; }
+    std::uint8_t getProtocolVersion() const { return modelAnswer.protocolVersion; }
+    std::uint8_t getProtocolSubversion() const { return modelAnswer.protocolSubversion; }
+    std::uint8_t getModel() const { return modelAnswer.deviceModel; }
+    std::uint8_t getCodePage() const { return modelAnswer.codePage; }
     // UTF-8.
     const std::string& getName() const { return name; }
     std::int64_t getFirmwareDate() const { return firmwareDate; }
     const std::string& getUIN() const { return UIN; }
     bool getIsUM() const { return isUMFlag; }
 
-    bool flagBit(unsigned bit) const { return ((flags >> bit) & 1) != 0; }
+    bool flagBit(unsigned bit) const { return ((wide.flags >> bit) & 1) != 0; }
     bool flagBit23() const { return flagBit(23); }
     bool flagBit36() const { return flagBit(36); }
     bool flagBit37() const { return flagBit(37); }
@@ -108,35 +110,13 @@ class DeviceProperties {
     std::uint32_t cachedMask = 0;
     mutable std::recursive_mutex mutex;
     std::vector<FontInfo> fonts;
-    std::uint8_t deviceType = 0;
-    std::int64_t firmwareDate = 0;
-    std::uint8_t deviceSubtype = 0;
-    std::uint8_t protocolVersion = 0;
-    std::uint8_t protocolSubversion = 0;
-    std::uint8_t model = 0;
-    std::uint8_t codePage = 0;
+    // The answers as the device gave them, or their fallbacks; the fonts' widths stand in for
+    // font widths the wide answer leaves at 0.
+    GetDeviceModelWideCommandFields wide;
+    GetDeviceModelCommandFields modelAnswer;
+    // The model answer's name, converted from the device code page.
     std::string name;
-    std::uint64_t flags = 0;
-    std::uint8_t font1Width = 0;
-    std::uint8_t font2Width = 0;
-    std::uint8_t firstDrawLine = 0;
-    std::uint8_t innDigitCount = 0;
-    std::uint8_t rnmDigitCount = 0;
-    std::uint8_t longRnmDigitCount = 0;
-    std::uint8_t longSerialDigitCount = 0;
-    std::uint32_t defaultTaxPassword = 0;
-    std::uint32_t defaultAdminPassword = 0;
-    std::uint8_t bluetoothTableNumber = 0;
-    std::uint8_t taxFieldNumber = 0;
-    std::uint16_t maxCmdLength = 0;
-    std::uint8_t maxDrawLineWidth = 0;
-    std::uint8_t maxDrawLineWidth512 = 0;
-    std::uint16_t maxDrawLineCount512 = 0;
-    std::uint8_t FsTableNmb = 0;
-    std::uint8_t OfdTableNmb = 0;
-    std::uint8_t embeddedTableNmb = 0;
-    std::uint8_t FFDVersionTableNumber = 0;
-    std::uint8_t FFDVersionFieldNumber = 0;
+    std::int64_t firmwareDate = 0;
     std::string UIN;
     bool isUMFlag = false;
 };

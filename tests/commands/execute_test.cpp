@@ -17,7 +17,9 @@
 #include "tests/protocol/log_lines.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
+#include "tests/protocol/scripted_protocol.hpp"
 #include "tests/protocol/v1_wire.hpp"
+#include "tests/protocol/v2_wire.hpp"
 
 namespace vestra {
 namespace {
@@ -35,12 +37,8 @@ using ShortStatus = TemplatePasswordCommand<0x10, BaseOperatorNumberResponse>;
 using LongTimeoutCommand = TemplatePasswordCommand<0xFF45, BaseResponse>;
 using OneByteField = TemplatePasswordFieldsCommand<0x26, BaseOperatorNumberResponse, 1>;
 
-struct Link {
-    explicit Link(std::int64_t timeoutMs = 300) {
-        protocol = std::make_unique<ProtocolV1>(std::make_unique<ScriptedIo>(device));
-        protocol->setTimeout(timeoutMs);
-        protocol->setAckTimeout(timeoutMs);
-    }
+struct Link : vestra_test::ScriptedProtocol<ProtocolV1, 300> {
+    using ScriptedProtocol::ScriptedProtocol;
 
     // A device that answers every command with `answer(command)`.
     void connect(std::function<Bytes(const Bytes&)> answer) {
@@ -48,9 +46,6 @@ struct Link {
         ASSERT_TRUE(protocol->connect());
         device->writes.clear();
     }
-
-    std::shared_ptr<ScriptedDevice> device = std::make_shared<ScriptedDevice>();
-    std::unique_ptr<ProtocolV1> protocol;
 };
 
 TEST(Execute, ReadsTheTypedResponseOfTheBoundType) {
@@ -207,15 +202,8 @@ TEST(Execute, PasswordsAreMaskedInTheTransportTrace) {
             protocol = std::make_unique<ProtocolV2>(std::make_unique<ScriptedIo>(device));
             device->onWrite = [](ScriptedDevice& d, const Bytes& w) {
                 // The sync packet is answered with id 0, the request (id 1) with 10 00 05.
-                const bool sync = w.size() == 5;
-                Bytes body = sync ? Bytes{0x02, 0x00, 0x00, 0x00}
-                                  : Bytes{0x05, 0x00, 0x01, 0x00, 0x10, 0x00, 0x05};
-                const std::uint16_t crc = crc16Ccitt(body.data(), body.size());
-                body.push_back(static_cast<std::uint8_t>(crc));
-                body.push_back(static_cast<std::uint8_t>(crc >> 8));
-                Bytes out{0x8F};
-                ProtocolV2::stuff(body.data(), body.size(), out);
-                d.queue(out);
+                d.queue(w == vestra_test::kV2Sync ? vestra_test::v2Packet(0, {})
+                                                  : vestra_test::v2Packet(1, {0x10, 0x00, 0x05}));
             };
         } else {
             protocol = std::make_unique<ProtocolV1>(std::make_unique<ScriptedIo>(device));

@@ -12,6 +12,7 @@
 #include "tests/protocol/log_lines.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
+#include "tests/protocol/scripted_protocol.hpp"
 #include "tests/protocol/v1_wire.hpp"
 
 namespace vestra {
@@ -24,17 +25,12 @@ using vestra_test::kNak;
 using vestra_test::kStx;
 using vestra_test::RawCommand;
 using vestra_test::ScriptedDevice;
-using vestra_test::ScriptedIo;
 using vestra_test::v1Frame;
 
 const bool kLogPinned = vestra_test::pinTestLogPath();
 
-struct V1 {
-    explicit V1(std::int64_t timeoutMs = 400) {
-        protocol = std::make_unique<ProtocolV1>(std::make_unique<ScriptedIo>(device));
-        protocol->setTimeout(timeoutMs);
-        protocol->setAckTimeout(timeoutMs);
-    }
+struct V1 : vestra_test::ScriptedProtocol<ProtocolV1, 400> {
+    using ScriptedProtocol::ScriptedProtocol;
 
     // Connects against a device that answers ENQ with NAK, then forgets the connect traffic.
     void connect() {
@@ -45,18 +41,6 @@ struct V1 {
         device->writes.clear();
         device->onWrite = nullptr;
     }
-
-    std::int32_t exchange(const BaseCommand& command, ByteStream& stream, std::int64_t ms = 400) {
-        stream.reset();
-        BaseResponse response;
-        ExchangeContext context{&command, protocol.get(), &response, Deadline::startingNow(ms),
-                                &stream};
-        auto lock = protocol->lock();
-        return protocol->exchange(command, context);
-    }
-
-    std::shared_ptr<ScriptedDevice> device = std::make_shared<ScriptedDevice>();
-    std::unique_ptr<ProtocolV1> protocol;
 };
 
 TEST(ProtocolV1, FramesRequestsInBothModes) {

@@ -12,6 +12,8 @@
 #include "tests/protocol/log_lines.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
+#include "tests/protocol/scripted_protocol.hpp"
+#include "tests/protocol/v2_wire.hpp"
 
 namespace vestra {
 namespace {
@@ -19,80 +21,24 @@ namespace {
 using vestra_test::Bytes;
 using vestra_test::RawCommand;
 using vestra_test::ScriptedDevice;
-using vestra_test::ScriptedIo;
+using vestra_test::kV2Sync;
+using vestra_test::v2CrcOf;
+using vestra_test::v2Packet;
 
 const bool kLogPinned = vestra_test::pinTestLogPath();
 
-// The device side, written independently of the code under test.
-Bytes stuffed(const Bytes& raw) {
-    Bytes out;
-    for (std::uint8_t b : raw) {
-        if (b == 0x8F) {
-            out.insert(out.end(), {0x9F, 0x81});
-        } else if (b == 0x9F) {
-            out.insert(out.end(), {0x9F, 0x83});
-        } else {
-            out.push_back(b);
-        }
-    }
-    return out;
-}
-
-std::uint16_t crcOf(const Bytes& data) {
-    std::uint16_t crc = 0xFFFF;
-    for (std::uint8_t b : data) {
-        crc ^= static_cast<std::uint16_t>(b << 8);
-        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
-    }
-    return crc;
-}
-
-// A whole packet on the wire; `lenOverride` forges the LEN field, `crcFlip` spoils the CRC.
-Bytes packet(std::uint16_t id, const Bytes& command, int lenOverride = -1, bool crcFlip = false) {
-    const std::size_t len =
-        lenOverride >= 0 ? static_cast<std::size_t>(lenOverride) : command.size() + 2;
-    Bytes body{static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
-               static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
-    body.insert(body.end(), command.begin(), command.end());
-    std::uint16_t crc = crcOf(body);
-    if (crcFlip) crc ^= 1;
-    body.push_back(static_cast<std::uint8_t>(crc));
-    body.push_back(static_cast<std::uint8_t>(crc >> 8));
-    Bytes wire{0x8F};
-    const Bytes s = stuffed(body);
-    wire.insert(wire.end(), s.begin(), s.end());
-    return wire;
-}
-
-const Bytes kSync{0x8F, 0x00, 0x00, 0x0F, 0x1D};
-
-struct V2 {
-    explicit V2(std::int64_t timeoutMs = 300) {
-        protocol = std::make_unique<ProtocolV2>(std::make_unique<ScriptedIo>(device));
-        protocol->setTimeout(timeoutMs);
-    }
+struct V2 : vestra_test::ScriptedProtocol<ProtocolV2, 300> {
+    using ScriptedProtocol::ScriptedProtocol;
 
     // Connects; the device answers the sync packet with `syncId`, so the next id is syncId + 1.
     void connect(std::uint16_t syncId) {
         device->onWrite = [syncId](ScriptedDevice& d, const Bytes& w) {
-            if (w == kSync) d.queue(packet(syncId, {}));
+            if (w == kV2Sync) d.queue(v2Packet(syncId, {}));
         };
         ASSERT_TRUE(protocol->connect());
         device->writes.clear();
         device->onWrite = nullptr;
     }
-
-    std::int32_t exchange(const BaseCommand& command, ByteStream& stream, std::int64_t ms = 300) {
-        stream.reset();
-        BaseResponse response;
-        ExchangeContext context{&command, protocol.get(), &response, Deadline::startingNow(ms),
-                                &stream};
-        auto lock = protocol->lock();
-        return protocol->exchange(command, context);
-    }
-
-    std::shared_ptr<ScriptedDevice> device = std::make_shared<ScriptedDevice>();
-    std::unique_ptr<ProtocolV2> protocol;
 };
 
 TEST(ProtocolV2, CrcIsCcittFalse) {
@@ -145,20 +91,20 @@ TEST(ProtocolV2, PacketsRequestsWithIdCrcAndStuffing) {
         const Bytes command{0x10, 0x8F, 0x9F, static_cast<std::uint8_t>(x)};
         Bytes body{0x06, 0x00, 0x02, 0x00};
         body.insert(body.end(), command.begin(), command.end());
-        const std::uint16_t crc = crcOf(body);
+        const std::uint16_t crc = v2CrcOf(body);
         const std::uint8_t lo = crc & 0xFF, hi = crc >> 8;
         if (lo != 0x8F && lo != 0x9F && hi != 0x8F && hi != 0x9F) continue;
         crcEscaped = true;
         V2 other(30);
         other.connect(1);
         other.exchange(RawCommand(command), stream, 30);
-        EXPECT_EQ(other.device->writes.front(), packet(2, command));
+        EXPECT_EQ(other.device->writes.front(), v2Packet(2, command));
     }
     EXPECT_TRUE(crcEscaped);
 }
 
 TEST(ProtocolV2, AssemblesAnAnswerHoweverItIsSplit) {
-    const Bytes answer = packet(4, {0x10, 0x00, 0x8F, 0x9F, 0x01});
+    const Bytes answer = v2Packet(4, {0x10, 0x00, 0x8F, 0x9F, 0x01});
     Bytes withGarbage{0x00, 0x41, 0x7E};
     withGarbage.insert(withGarbage.end(), answer.begin(), answer.end());
     // A packet cut off midway: the start byte of the next one restarts the receive.
@@ -193,26 +139,26 @@ TEST(ProtocolV2, AnAnswerWithAnotherIdMakesTheRequestGoOutAgain) {
     v2.connect(2);  // next id 3
     int answers = 0;
     v2.device->onWrite = [&answers](ScriptedDevice& d, const Bytes&) {
-        d.queue(packet(answers++ == 0 ? 5 : 6, {0x10, 0x00}));
+        d.queue(v2Packet(answers++ == 0 ? 5 : 6, {0x10, 0x00}));
     };
     ByteStream stream(ProtocolV2::kReplyCapacity);
     ASSERT_EQ(v2.exchange(RawCommand({0x10}), stream), 0);
     ASSERT_EQ(v2.device->writes.size(), 2u);
     EXPECT_EQ(v2.device->writes[0], v2.device->writes[1]);
-    EXPECT_EQ(v2.device->writes[0], packet(3, {0x10}));
+    EXPECT_EQ(v2.device->writes[0], v2Packet(3, {0x10}));
     EXPECT_EQ(v2.protocol->nextPacketId(), 7);
 }
 
 TEST(ProtocolV2, PacketsThatMustNotBeAcceptedAreAskedForAgain) {
-    const Bytes good = packet(1, {0x10, 0x00});
+    const Bytes good = v2Packet(1, {0x10, 0x00});
     Bytes badEscapeInHeader{0x8F, 0x9F, 0x00, 0x00, 0x01, 0x00};
     struct Case {
         const char* name;
         Bytes first;
     } cases[] = {
-        {"bad CRC", packet(1, {0x10, 0x00}, -1, true)},
-        {"LEN below 2", packet(1, {}, 1)},
-        {"LEN 0", packet(1, {}, 0)},
+        {"bad CRC", v2Packet(1, {0x10, 0x00}, -1, true)},
+        {"LEN below 2", v2Packet(1, {}, 1)},
+        {"LEN 0", v2Packet(1, {}, 0)},
         {"broken escape in the header", badEscapeInHeader},
     };
     for (const Case& c : cases) {
@@ -250,10 +196,10 @@ TEST(ProtocolV2, SyncPacketAcceptsAnyIdAndSetsTheNextOne) {
     }
     V2 v2;
     v2.device->onWrite = [](ScriptedDevice& d, const Bytes& w) {
-        if (w == kSync) d.queue(packet(9, {}));
+        if (w == kV2Sync) d.queue(v2Packet(9, {}));
     };
     ASSERT_TRUE(v2.protocol->connect());
-    EXPECT_EQ(v2.device->writes.front(), kSync);
+    EXPECT_EQ(v2.device->writes.front(), kV2Sync);
 }
 
 TEST(ProtocolV2, ConnectGivesUpWithoutAnAnswerToSync) {

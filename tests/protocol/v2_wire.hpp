@@ -1,0 +1,57 @@
+#pragma once
+
+// Device-side helpers for scripting protocol V2 in tests, written independently of the code
+// under test.
+
+#include <cstdint>
+
+#include "tests/protocol/scripted_io.hpp"
+
+namespace vestra_test {
+
+inline Bytes v2Stuffed(const Bytes& raw) {
+    Bytes out;
+    for (std::uint8_t b : raw) {
+        if (b == 0x8F) {
+            out.insert(out.end(), {0x9F, 0x81});
+        } else if (b == 0x9F) {
+            out.insert(out.end(), {0x9F, 0x83});
+        } else {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// CRC-16/CCITT-FALSE.
+inline std::uint16_t v2CrcOf(const Bytes& data) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::uint8_t b : data) {
+        crc ^= static_cast<std::uint16_t>(b << 8);
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
+    }
+    return crc;
+}
+
+// A whole packet on the wire; `lenOverride` forges the LEN field, `crcFlip` spoils the CRC.
+inline Bytes v2Packet(std::uint16_t id, const Bytes& command, int lenOverride = -1,
+                      bool crcFlip = false) {
+    const std::size_t len =
+        lenOverride >= 0 ? static_cast<std::size_t>(lenOverride) : command.size() + 2;
+    Bytes body{static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+               static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+    body.insert(body.end(), command.begin(), command.end());
+    std::uint16_t crc = v2CrcOf(body);
+    if (crcFlip) crc ^= 1;
+    body.push_back(static_cast<std::uint8_t>(crc));
+    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    Bytes wire{0x8F};
+    const Bytes s = v2Stuffed(body);
+    wire.insert(wire.end(), s.begin(), s.end());
+    return wire;
+}
+
+// The driver's synchronisation packet: LEN 0, no id.
+inline const Bytes kV2Sync{0x8F, 0x00, 0x00, 0x0F, 0x1D};
+
+}  // namespace vestra_test

@@ -26,7 +26,7 @@ constexpr const char* uri_environment = "VESTRA_CT_URL";
 constexpr const char* password_environment = "VESTRA_CT_PASSWORD";
 
 [[noreturn]] void finish(int status) {
-    std::cout.flush();
+    status = flush_output(status);
     std::cerr.flush();
     std::exit(status);
 }
@@ -38,6 +38,16 @@ std::optional<std::string> environment(const char* name) {
 }
 
 }  // namespace
+
+int flush_output(int status) {
+    std::cout.flush();
+    if (status == 0 && !std::cout) {
+        // A dump or status that never reached its file must not read as success to a script.
+        std::cerr << "cannot write standard output\n";
+        return 1;
+    }
+    return status;
+}
 
 int exit_status_of(std::int32_t code) {
     if (code != 0 && (code & 0xFF) == 0) return 1;

@@ -32,6 +32,9 @@ int console_main(int argc, char** argv);
 // The process exit status for a result code. A non-zero code whose low eight bits are zero
 // would read as success to the parent, so it becomes 1.
 int exit_status_of(std::int32_t code);
+// Flushes standard output; a status of 0 becomes 1, with a line on standard error, when the
+// output could not be written.
+int flush_output(int status);
 
 // Runs one command of the table without touching the device set-up (the HTTP console API):
 // the handler's answer, or -12 for an unknown name, for the two server commands and when a

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     try {
-        return deskrun::exit_status_of(deskrun::console_main(argc, argv));
+        return deskrun::flush_output(deskrun::exit_status_of(deskrun::console_main(argc, argv)));
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

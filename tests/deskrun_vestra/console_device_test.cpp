@@ -208,6 +208,15 @@ INSTANTIATE_TEST_SUITE_P(Links, ConsoleOnDevice,
                          ::testing::Values(Link::TcpV1, Link::TcpV2, Link::PtyV1, Link::PtyV2),
                          [](const auto& info) { return linkName(info.param); });
 
+TEST(ConsoleFailures, StatusThatCannotBeWrittenIsAFailure) {
+    SimulatedDevice sim(Link::TcpV1);
+    auto options = consoleOptions();
+    options.stdoutFile = "/dev/full";
+    const auto r = runProcess(deskrunPath(), {"status", "-a", sim.uri, "-p", "30"}, options);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "cannot write standard output\n");
+}
+
 TEST(ConsoleFailures, DeviceResultPrintsTheDevicesDescription) {
     SimulatedDevice sim(Link::TcpV1);
     sim.device.updateState(

@@ -65,6 +65,15 @@ TEST(ConsoleEntry, VersionPrintsThreeLines) {
     }
 }
 
+// Output that cannot be written (a full disk) must not end with the success status.
+TEST(ConsoleEntry, UnwritableOutputIsAFailure) {
+    auto options = consoleOptions();
+    options.stdoutFile = "/dev/full";
+    const auto r = runProcess(deskrunPath(), {"-v"}, options);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "cannot write standard output\n");
+}
+
 TEST(ConsoleEntry, NoCommandPrintsUsageLineByLine) {
     const auto r = runProcess(deskrunPath(), {}, consoleWithAddress());
     EXPECT_EQ(r.exitStatus, 1);

@@ -33,6 +33,10 @@ struct Pipe {
                            const ProcessOptions& options, Pipe& in, Pipe& out, Pipe& err) {
     ::dup2(in.fd[0], STDIN_FILENO);
     ::dup2(out.fd[1], STDOUT_FILENO);
+    if (!options.stdoutFile.empty()) {
+        const int file = ::open(options.stdoutFile.c_str(), O_WRONLY);
+        if (file >= 0) ::dup2(file, STDOUT_FILENO);
+    }
     ::dup2(err.fd[1], STDERR_FILENO);
     for (const auto& [name, value] : options.env) {
         if (value) {

@@ -21,6 +21,7 @@ struct ProcessOptions {
     std::map<std::string, std::optional<std::string>> env;
     std::string input;  // written to the child's standard input, which is then closed
     std::chrono::milliseconds limit{30000};  // the child is killed after this long
+    std::string stdoutFile;  // when set, the child's standard output goes to this file instead
 };
 
 // Runs `program` with `args` (argv[0] is `program`) and collects its output.

@@ -17,6 +17,16 @@ std::optional<int> languageFromEnvValue(const char* value) {
 }
 
 int languageFromLocaleName(std::string_view name) {
+    // A locale whose categories differ is named "LC_CTYPE=...;LC_NUMERIC=...;..." here; the
+    // messages category is the one that speaks for the texts, else the character type.
+    for (std::string_view category : {"LC_MESSAGES=", "LC_CTYPE="}) {
+        const auto at = name.find(category);
+        if (at != std::string_view::npos) {
+            name = name.substr(at + category.size());
+            name = name.substr(0, name.find(';'));
+            break;
+        }
+    }
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (name.size() >= 2 && lower(name[0]) == 'r' && lower(name[1]) == 'u') return kLanguageRussian;
     return kLanguageEnglish;

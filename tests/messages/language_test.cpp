@@ -43,6 +43,12 @@ TEST(Language, LocaleName) {
         {"Russian_Russia.1251", kRu}, {"ru-RU", kRu}, {"ru_RU.UTF-8", kRu}, {"RU", kRu},
         {"English_United States.1252", kEn}, {"C", kEn}, {"C.UTF-8", kEn}, {"", kEn}, {"r", kEn},
         {"en_RU", kEn},
+        // Mixed categories: the messages category decides, else the character type.
+        {"LC_CTYPE=ru_RU.UTF-8;LC_NUMERIC=C;LC_TIME=C;LC_COLLATE=C;LC_MONETARY=C;"
+         "LC_MESSAGES=ru_RU.UTF-8;LC_PAPER=C", kRu},
+        {"LC_CTYPE=ru_RU.UTF-8;LC_NUMERIC=C;LC_MESSAGES=C", kEn},
+        {"LC_CTYPE=ru_RU.UTF-8;LC_NUMERIC=C", kRu},
+        {"LC_CTYPE=C;LC_MESSAGES=ru_RU.UTF-8", kRu},
     };
     for (const auto& c : cases) EXPECT_EQ(languageFromLocaleName(c.name), c.expected) << c.name;
 }

@@ -1,12 +1,5 @@
 #include "bench/canned_answer_io.hpp"
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
-
-#include <spdlog/logger.h>
-#include <spdlog/sinks/null_sink.h>
-
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 
@@ -17,15 +10,11 @@ namespace {
 using vestra::ProtocolV1;
 using vestra::ProtocolV2;
 
-std::shared_ptr<spdlog::logger> quietLogger() {
-    return std::make_shared<spdlog::logger>("CannedAnswerIo",
-                                            std::make_shared<spdlog::sinks::null_sink_mt>());
-}
-
 }  // namespace
 
 CannedAnswerIo::CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer)
-    : IoLayer(quietLogger(), linkwork::ioTraceMerged(), linkwork::ioTraceEnabled()),
+    : InProcessIo(quietLogger("CannedAnswerIo"), linkwork::ioTraceMerged(),
+                  linkwork::ioTraceEnabled()),
       framing_(framing),
       answer_(std::move(answer)) {
     // The transport's hex trace belongs to the driver's cost; only its output goes nowhere.
@@ -41,8 +30,6 @@ CannedAnswerIo::CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer
     }
     v1Reply_.push_back(lrc);
 }
-
-CannedAnswerIo::~CannedAnswerIo() { close(); }
 
 bool CannedAnswerIo::clearReceiveBuffer() {
     pending_.clear();
@@ -62,12 +49,7 @@ std::int64_t CannedAnswerIo::writeSome(const std::uint8_t* data, std::size_t len
 }
 
 std::int64_t CannedAnswerIo::readSome(std::uint8_t* data, std::size_t length) {
-    const std::size_t n = std::min(length, pending_.size() - next_);
-    if (n > 0) {
-        std::memcpy(data, pending_.data() + next_, n);
-    }
-    next_ += n;
-    return static_cast<std::int64_t>(n);
+    return static_cast<std::int64_t>(handOut(pending_, next_, data, length));
 }
 
 void CannedAnswerIo::answerV1(const std::uint8_t* data, std::size_t) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "linkwork/io_layer.hpp"
+#include "tests/support/in_process_io.hpp"
 
 namespace vestra_bench {
 
@@ -14,21 +14,17 @@ enum class Framing { V1, V2 };
 // remains of a command's time is the driver's own work (serialise, frame, parse). It speaks the
 // link control both framings need to connect: NAK to ENQ in V1, an answer to the synchronisation
 // packet in V2; V2 answers carry the request's packet id.
-class CannedAnswerIo : public linkwork::IoLayer {
+class CannedAnswerIo : public vestra_test::InProcessIo {
   public:
     // `answer`: the answer's command bytes (echoed code, result, fields).
     CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer);
-    ~CannedAnswerIo() override;
 
-    bool supportsPlainTransfer() const override { return true; }
     bool clearReceiveBuffer() override;
 
   protected:
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
+    using InProcessIo::readSome;
+    using InProcessIo::writeSome;
 
-    bool doOpen() override { return true; }
-    void doClose() override {}
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
     std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
 

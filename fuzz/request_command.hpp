@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "protocol/byte_stream.hpp"
+#include "protocol/exceptions.hpp"
 #include "protocol/protocol_command.hpp"
+#include "protocol/response_head.hpp"
 
 namespace vestra_fuzz {
 
@@ -21,5 +23,15 @@ class RequestCommand : public vestra::BaseCommand {
         }
     }
 };
+
+// Reads the head of an answer the protocol accepted, as the execute step does.
+inline void readAnswerHead(const RequestCommand& command, vestra::ByteStream& stream,
+                           vestra::BaseResponse& response) {
+    try {
+        vestra::BaseResponse::fillFields(stream, command.code, response);
+    } catch (const vestra::Exception&) {
+        // A short answer is refused with the driver's own error: that is the contract.
+    }
+}
 
 }  // namespace vestra_fuzz

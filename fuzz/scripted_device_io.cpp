@@ -1,33 +1,27 @@
 #include "fuzz/scripted_device_io.hpp"
 
 #include <algorithm>
-#include <cstring>
-
-#include <spdlog/logger.h>
-#include <spdlog/sinks/null_sink.h>
+#include <span>
 
 namespace vestra_fuzz {
 
 namespace {
 
 // One quiet logger for every run: the transport's own lines are not what is being fuzzed.
-std::shared_ptr<spdlog::logger> quietLogger() {
-    static const auto logger = std::make_shared<spdlog::logger>(
-        "ScriptedDeviceIo", std::make_shared<spdlog::sinks::null_sink_mt>());
+std::shared_ptr<spdlog::logger> sharedQuietLogger() {
+    static const auto logger = vestra_test::InProcessIo::quietLogger("ScriptedDeviceIo");
     return logger;
 }
 
 }  // namespace
 
 ScriptedDeviceIo::ScriptedDeviceIo(const std::uint8_t* script, std::size_t size, std::size_t chunk)
-    : IoLayer(quietLogger(), /*merge=*/true, /*traceEnabled=*/false),
+    : InProcessIo(sharedQuietLogger(), /*merge=*/true, /*traceEnabled=*/false),
       script_(script),
       size_(size),
       chunk_(chunk) {
     setLogLevel(spdlog::level::off);
 }
-
-ScriptedDeviceIo::~ScriptedDeviceIo() { close(); }
 
 std::int64_t ScriptedDeviceIo::writeSome(const std::uint8_t* data, std::size_t length) {
     lastWrite_.assign(data, data + length);
@@ -44,15 +38,8 @@ std::int64_t ScriptedDeviceIo::readSome(std::uint8_t* data, std::size_t length) 
         close();
         return -1;
     }
-    std::size_t n = std::min(length, size_ - next_);
-    if (chunk_ != 0) {
-        n = std::min(n, chunk_);
-    }
-    if (n > 0) {
-        std::memcpy(data, script_ + next_, n);
-    }
-    next_ += n;
-    return static_cast<std::int64_t>(n);
+    const std::size_t limit = chunk_ != 0 ? std::min(length, chunk_) : length;
+    return static_cast<std::int64_t>(handOut(std::span(script_, size_), next_, data, limit));
 }
 
 }  // namespace vestra_fuzz

@@ -17,7 +17,6 @@
 #include "fuzz/request_command.hpp"
 #include "fuzz/scripted_device_io.hpp"
 #include "protocol/byte_stream.hpp"
-#include "protocol/exceptions.hpp"
 #include "protocol/protocol_v1.hpp"
 #include "protocol/response_head.hpp"
 
@@ -75,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plain = (options & 0x01) != 0;
     const std::span<const std::uint8_t> script(data + 1, size - 1);
 
-    auto io = std::make_unique<vestra_fuzz::ScriptedDeviceIo>(script.data(), script.size(),
-                                                              (options >> 4) & 0x07);
+    auto io = vestra_fuzz::ScriptedDeviceIo::forInput(data, size);
     const vestra_fuzz::ScriptedDeviceIo& device = *io;
     vestra::ProtocolV1 protocol(std::move(io));
     protocol.setTimeout(kDeadlineMs);
@@ -103,10 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     checkAccepted(stream, plain, script, device);
-    try {
-        vestra::BaseResponse::fillFields(stream, command.code, response);
-    } catch (const vestra::Exception&) {
-        // A short answer is refused with the driver's own error: that is the contract.
-    }
+    vestra_fuzz::readAnswerHead(command, stream, response);
     return 0;
 }

@@ -16,7 +16,6 @@
 #include "fuzz/request_command.hpp"
 #include "fuzz/scripted_device_io.hpp"
 #include "protocol/byte_stream.hpp"
-#include "protocol/exceptions.hpp"
 #include "protocol/protocol_v2.hpp"
 #include "protocol/response_head.hpp"
 
@@ -63,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t options = data[0];
     const int mode = options & 0x03;
 
-    auto io = std::make_unique<vestra_fuzz::ScriptedDeviceIo>(data + 1, size - 1,
-                                                              (options >> 4) & 0x07);
+    auto io = vestra_fuzz::ScriptedDeviceIo::forInput(data, size);
     vestra::ProtocolV2 protocol(std::move(io));
     protocol.setTimeout(kDeadlineMs);
     if (mode == 3) {
@@ -99,10 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     checkAccepted(stream, expected, protocol);
-    try {
-        vestra::BaseResponse::fillFields(stream, command.code, response);
-    } catch (const vestra::Exception&) {
-        // A short answer is refused with the driver's own error: that is the contract.
-    }
+    vestra_fuzz::readAnswerHead(command, stream, response);
     return 0;
 }

@@ -76,13 +76,7 @@ TEST(ProtocolV1, SendsTheRestOfAFrameThatWentOutInPart) {
 
 TEST(ProtocolV1, AcceptsAnAnswerHoweverItIsSplit) {
     const Bytes answer{0xFF, 0x06, 0x02, 0x03, 0x11, 0x00, 0x5A, 0x48};
-    std::vector<std::vector<Bytes>> chunkings{{answer}};
-    chunkings.push_back({});
-    for (std::uint8_t b : answer) chunkings.back().push_back({b});
-    for (std::size_t cut = 1; cut < answer.size(); ++cut) {
-        chunkings.push_back({Bytes(answer.begin(), answer.begin() + static_cast<long>(cut)),
-                             Bytes(answer.begin() + static_cast<long>(cut), answer.end())});
-    }
+    const auto chunkings = vestra_test::everySplit(answer);
     for (const auto& chunks : chunkings) {
         V1 v1;
         v1.connect();
@@ -334,6 +328,20 @@ TEST(ProtocolV1, AutomaticPlainTransferFollowsEveryConnectAndEndsWithDisconnect)
     EXPECT_TRUE(v1.protocol->isPlainTransfer());
     v1.protocol->disconnect();
     EXPECT_FALSE(v1.protocol->isPlainTransfer());
+    EXPECT_FALSE(v1.protocol->isConnected());
+}
+
+TEST(ProtocolV1, ConnectFailsWhenTheLinkDiesDuringTheAutomaticPlainTransferSwitch) {
+    V1 v1;
+    v1.protocol->setPlainTransferAuto(true);
+    v1.device->onWrite = [](ScriptedDevice& d, const Bytes& w) {
+        if (w == Bytes{kEnq}) {
+            d.queue({kNak});
+        } else if (w.size() > 2 && w[2] == 0xFE) {
+            d.reads.push_back({{}, true});  // the link fails under the switch command
+        }
+    };
+    EXPECT_FALSE(v1.protocol->connect());
     EXPECT_FALSE(v1.protocol->isConnected());
 }
 

@@ -110,13 +110,9 @@ TEST(ProtocolV2, AssemblesAnAnswerHoweverItIsSplit) {
     // A packet cut off midway: the start byte of the next one restarts the receive.
     Bytes afterCutOff(answer.begin(), answer.begin() + 6);
     afterCutOff.insert(afterCutOff.end(), answer.begin(), answer.end());
-    std::vector<std::vector<Bytes>> chunkings{{answer}, {withGarbage}, {afterCutOff}};
-    chunkings.push_back({});
-    for (std::uint8_t b : answer) chunkings.back().push_back({b});
-    for (std::size_t cut = 1; cut < answer.size(); ++cut) {
-        chunkings.push_back({Bytes(answer.begin(), answer.begin() + static_cast<long>(cut)),
-                             Bytes(answer.begin() + static_cast<long>(cut), answer.end())});
-    }
+    auto chunkings = vestra_test::everySplit(answer);
+    chunkings.push_back({withGarbage});
+    chunkings.push_back({afterCutOff});
     for (const auto& chunks : chunkings) {
         V2 v2;
         v2.connect(3);
@@ -147,6 +143,33 @@ TEST(ProtocolV2, AnAnswerWithAnotherIdMakesTheRequestGoOutAgain) {
     EXPECT_EQ(v2.device->writes[0], v2.device->writes[1]);
     EXPECT_EQ(v2.device->writes[0], v2Packet(3, {0x10}));
     EXPECT_EQ(v2.protocol->nextPacketId(), 7);
+}
+
+// A packet cut off by the next start byte sizes a read that can run into the packets after it.
+// The complete answer in that read is taken, and the bytes after it wait for the next receive.
+TEST(ProtocolV2, PacketsAfterACutOffOneInTheSameReadAreNotLost) {
+    V2 v2;
+    v2.connect(9);  // next id 10
+    int sends = 0;
+    v2.device->onWrite = [&sends](ScriptedDevice& d, const Bytes&) {
+        if (sends++ > 0) return;
+        Bytes chunk = v2Packet(3, {0x10, 0x00, 1, 2, 3}, 40);
+        chunk.resize(8);
+        for (const Bytes& next : {v2Packet(10, {0x10, 0x00, 0x07}), v2Packet(11, {0x11, 0x00})}) {
+            chunk.insert(chunk.end(), next.begin(), next.end());
+        }
+        d.queue(chunk);
+    };
+    ByteStream stream(ProtocolV2::kReplyCapacity);
+    ASSERT_EQ(v2.exchange(RawCommand({0x10}), stream), 0);
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(Bytes(stream.buffer().begin() + stream.readPosition(),
+                    stream.buffer().begin() + stream.endPosition()),
+              (Bytes{0x10, 0x00, 0x07}));
+    // The packet that followed is read next, as if it had stayed in the transport.
+    ASSERT_EQ(v2.exchange(RawCommand({0x11}), stream), 0);
+    EXPECT_EQ(stream.buffer()[stream.readPosition()], 0x11);
+    EXPECT_EQ(v2.protocol->nextPacketId(), 12);
 }
 
 TEST(ProtocolV2, PacketsThatMustNotBeAcceptedAreAskedForAgain) {

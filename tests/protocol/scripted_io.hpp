@@ -54,6 +54,18 @@ struct ScriptedDevice {
     }
 };
 
+// The ways a transport may hand over `bytes`: whole, byte by byte, and cut in two at every
+// place; each way is the list of chunks in order.
+inline std::vector<std::vector<Bytes>> everySplit(const Bytes& bytes) {
+    std::vector<std::vector<Bytes>> splits{{bytes}, {}};
+    for (std::uint8_t b : bytes) splits.back().push_back({b});
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(cut);
+        splits.push_back({Bytes(bytes.begin(), at), Bytes(at, bytes.end())});
+    }
+    return splits;
+}
+
 class ScriptedIo : public linkwork::IoLayer {
   public:
     explicit ScriptedIo(std::shared_ptr<ScriptedDevice> device)

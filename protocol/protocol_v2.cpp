@@ -195,7 +195,7 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
             return -1;
         }
         if (phase == Phase::Hunt) {
-            const std::int64_t n = io().read(buf.data(), 1);
+            const std::int64_t n = readRaw(buf.data(), 1);
             if (n < 0) {
                 return -1;
             }
@@ -209,7 +209,7 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
         const std::size_t need = phase == Phase::Header ? kHeaderSize : len + kHeaderSize;
         // Never more raw bytes than unstuffed bytes are missing: a following packet stays in
         // the transport.
-        const std::int64_t n = io().read(buf.data() + held, need - held);
+        const std::int64_t n = readRaw(buf.data() + held, need - held);
         if (n < 0) {
             return -1;
         }
@@ -217,7 +217,8 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
         const std::size_t before = held;
         std::size_t w = held;
         bool bad = false;
-        for (std::size_t i = held; i < end && !bad; ++i) {
+        bool complete = false;
+        for (std::size_t i = held; i < end && !bad && !complete; ++i) {
             const std::uint8_t b = buf[i];
             if (b == kStart) {
                 // A raw start byte inside a packet: the packet was cut off and a new one begins.
@@ -239,6 +240,22 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
             } else {
                 buf[w++] = b;
             }
+            if (phase == Phase::Header && w >= kHeaderSize) {
+                len = le16(buf.data() + 1);
+                if (len < 2) {
+                    // No room for a packet id: nothing to match an answer against.
+                    log().debug("packet with LEN {} ignored", len);
+                    return -1;
+                }
+                phase = Phase::Body;
+            }
+            if (phase == Phase::Body && w >= len + kHeaderSize) {
+                complete = true;
+                // A read sized for a packet that was cut off can run into the packets after it:
+                // those bytes belong to the next receive, in front of anything kept before.
+                carry_.insert(carry_.begin(), buf.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                              buf.begin() + static_cast<std::ptrdiff_t>(end));
+            }
         }
         if (bad) {
             if (phase == Phase::Header) {
@@ -250,16 +267,7 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
             continue;
         }
         held = w;
-        if (phase == Phase::Header && held >= kHeaderSize) {
-            len = le16(buf.data() + 1);
-            if (len < 2) {
-                // No room for a packet id: nothing to match an answer against.
-                log().debug("packet with LEN {} ignored", len);
-                return -1;
-            }
-            phase = Phase::Body;
-        }
-        if (phase == Phase::Body && held >= len + kHeaderSize) {
+        if (complete) {
             break;
         }
     }
@@ -279,10 +287,9 @@ bool ProtocolV2::sendSyncPacket() {
     const BaseCommand sync(0);
     BaseResponse response;
     response.code = 0;
-    ByteStream stream(replyCapacity());
+    ReplyStream reply(*this);
     ExchangeContext context{&sync, this, &response, Deadline::startingNow(getCommandTimeout(0)),
-                            &stream};
-    stream.reset();
+                            &reply.get()};
     markSecrets({});
     const std::vector<std::uint8_t> wire(std::begin(kSyncPacket), std::end(kSyncPacket));
     response.error = sendAll(wire, context.deadline) ? receivePacket(std::nullopt, context) : -1;
@@ -290,7 +297,19 @@ bool ProtocolV2::sendSyncPacket() {
     return response.error == 0;
 }
 
+std::int64_t ProtocolV2::readRaw(std::uint8_t* data, std::size_t length) {
+    if (carry_.empty()) {
+        return io().read(data, length);
+    }
+    const std::size_t n = std::min(length, carry_.size());
+    std::copy_n(carry_.begin(), n, data);
+    carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<std::int64_t>(n);
+}
+
 bool ProtocolV2::doConnect() {
+    // Bytes kept from the previous link mean nothing on a new one.
+    carry_.clear();
     const Deadline deadline = Deadline::startingNow(getTimeout());
     io().setTimeout(getTimeout());
     if (!io().open()) {
@@ -299,6 +318,7 @@ bool ProtocolV2::doConnect() {
     for (int attempt = 0; !deadline.expired(); ++attempt) {
         if (attempt > 0) {
             io().clearReceiveBuffer();
+            carry_.clear();
         }
         if (!io().isOpen()) {
             return false;

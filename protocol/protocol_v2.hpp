@@ -51,7 +51,11 @@ class ProtocolV2 : public PrinterProtocol {
     bool refresh(const Deadline& deadline);
     bool sendAll(const std::vector<std::uint8_t>& wire, const Deadline& deadline);
 
+    // Raw bytes read past the end of a packet: reads take from here before the transport.
+    std::int64_t readRaw(std::uint8_t* data, std::size_t length);
+
     std::uint16_t nextPacketId_ = 1;
+    std::vector<std::uint8_t> carry_;
 };
 
 }  // namespace vestra

@@ -65,6 +65,12 @@ bool PrinterProtocol::connect() {
     if (ok) {
         logger_->info("connect() {}", ok);
         onConnected();
+        // What runs after the link is up (the plain-transfer switch) may find it gone again:
+        // that is not a connected link.
+        if (!connected_) {
+            logger_->warn("connect() false: the link was lost right after connecting");
+            return false;
+        }
     } else {
         logger_->warn("connect() {}", ok);
         // A transport left open by a failed synchronisation would make the next connect()
@@ -135,7 +141,8 @@ void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& respo
     auto guard = lock();
     response.error = BaseResponse::kNoAnswer;
     response.code = command.code;
-    ByteStream stream(replyCapacity_);
+    ReplyStream reply(*this);
+    ByteStream& stream = reply.get();
     ExchangeContext context{&command, this, &response,
                             Deadline::startingNow(getCommandTimeout(command.code)), &stream};
     // The answer's reader may fail after the exchange succeeded; the log must then show the
@@ -174,6 +181,23 @@ void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& respo
         throw;
     }
 }
+
+PrinterProtocol::ReplyStream::ReplyStream(PrinterProtocol& protocol)
+    : protocol_(protocol), lock_(protocol.lock()) {
+    auto& streams = protocol_.replyStreams_;
+    const std::size_t depth = protocol_.replyStreamsInUse_;
+    if (depth == streams.size()) {
+        streams.push_back(std::make_unique<ByteStream>(protocol_.replyCapacity_));
+    }
+    stream_ = streams[depth].get();
+    // An exchange reads into the whole buffer; a request serialised into it earlier may have
+    // grown it, and a larger buffer would let a read run past the answer's largest size.
+    stream_->buffer().resize(protocol_.replyCapacity_);
+    stream_->reset();
+    ++protocol_.replyStreamsInUse_;
+}
+
+PrinterProtocol::ReplyStream::~ReplyStream() { --protocol_.replyStreamsInUse_; }
 
 void PrinterProtocol::logCommand(const ExchangeContext& context, std::int32_t readerFailure) {
     if ((g_logFlags & linkwork::kLogProtocolDebug) == 0) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "protocol/command_stats.hpp"
 #include "protocol/command_timeouts.hpp"
@@ -108,6 +109,26 @@ class PrinterProtocol {
     // `spans` are offsets into `wire`; an empty list clears the marks.
     void markSecrets(const std::vector<SecretSpan>& spans);
 
+    // The reply stream of one exchange, held while it lives: a stream of replyCapacity() bytes,
+    // reset, and reused from one command to the next instead of a fresh zeroed one each time
+    // (V2's is 128 KiB). It holds the protocol's lock; a command run while another one is in
+    // progress on the same thread (a serialiser executing commands of its own) gets a stream
+    // of its own, so the outer command's answer is never overwritten.
+    class ReplyStream {
+      public:
+        explicit ReplyStream(PrinterProtocol& protocol);
+        ~ReplyStream();
+        ReplyStream(const ReplyStream&) = delete;
+        ReplyStream& operator=(const ReplyStream&) = delete;
+
+        ByteStream& get() { return *stream_; }
+
+      private:
+        PrinterProtocol& protocol_;
+        Lock lock_;
+        ByteStream* stream_;
+    };
+
     // The command log line and statistics of one finished execution (log switches 0x04, 0x08);
     // a non-zero `readerFailure` is what the answer's reader threw and is logged in place of
     // the exchange's result.
@@ -121,6 +142,9 @@ class PrinterProtocol {
     mutable std::mutex statsMutex_;
     CommandStats stats_;
     std::size_t replyCapacity_;
+    // One reply stream per nesting depth, the outermost first; guarded by mutex_.
+    std::vector<std::unique_ptr<ByteStream>> replyStreams_;
+    std::size_t replyStreamsInUse_ = 0;
     std::shared_ptr<spdlog::logger> logger_;
     std::atomic<std::int64_t> timeout_{kDefaultTimeoutMs};
     CommandTimeouts commandTimeouts_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,35 @@ struct OperatorResponse : BaseResponse {
         return true;
     }
     std::uint8_t operatorNumber = 0;
+};
+
+// 0x10 that runs a short status of its own while it is being serialised, as a command does that
+// needs the device's state to build its request.
+class NestingStatusCommand : public ShortStatusCommand {
+  public:
+    NestingStatusCommand(PrinterProtocol& protocol, std::uint32_t innerPassword)
+        : ShortStatusCommand(30), protocol_(protocol), innerPassword_(innerPassword) {}
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
+        inner = protocol_.execute<OperatorResponse>(ShortStatusCommand(innerPassword_));
+        ShortStatusCommand::serialize(stream, info);
+    }
+
+    mutable OperatorResponse inner;
+
+  private:
+    PrinterProtocol& protocol_;
+    std::uint32_t innerPassword_;
+};
+
+// Takes the whole answer as it stands in the reply stream.
+struct WholeAnswer : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected, WholeAnswer& r) {
+        const auto& buf = stream.buffer();
+        r.bytes.assign(buf.begin() + static_cast<std::ptrdiff_t>(stream.readPosition()),
+                       buf.begin() + static_cast<std::ptrdiff_t>(stream.endPosition()));
+        return BaseResponse::fillFields(stream, expected, r);
+    }
+    std::vector<std::uint8_t> bytes;
 };
 
 enum class Front { Tcp, Pty };
@@ -101,6 +131,53 @@ TEST_P(SimLink, ACommandAndItsTypedResponse) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().code, 0x10);
     EXPECT_EQ(requests.back().password, 12345u);
+}
+
+TEST_P(SimLink, ACommandRunWhileAnotherIsSerialisedLeavesTheOuterOneIntact) {
+    open(2000);
+    ASSERT_TRUE(protocol_->connect());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        NestingStatusCommand outer(*protocol_, 7);
+        const OperatorResponse r = protocol_->execute<OperatorResponse>(outer);
+        EXPECT_EQ(outer.inner.error, 0);
+        EXPECT_EQ(outer.inner.operatorNumber, 7);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(r.operatorNumber, 30);
+    }
+    const auto requests = device_.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2].password, 7u);
+    EXPECT_EQ(requests.back().password, 30u);
+}
+
+TEST_P(SimLink, EachCommandReadsOnlyItsOwnAnswer) {
+    // A long answer, a short one, then the long one again: what a command reads must not
+    // depend on what the commands before it left behind.
+    const std::uint16_t codes[] = {0x11, 0x10, 0x11, 0x10};
+    open(2000);
+    ASSERT_TRUE(protocol_->connect());
+    std::map<std::uint16_t, std::vector<std::uint8_t>> firstAnswer;
+    for (const std::uint16_t code : codes) {
+        SCOPED_TRACE(code);
+        class Request : public BaseCommand {
+          public:
+            explicit Request(std::uint16_t code) : BaseCommand(code) {}
+            void serialize(ByteStream& stream, const ProtocolInfo*) const override {
+                writeCommandCode(stream, code);
+                stream.writeUint(30, 4);
+            }
+        };
+        const WholeAnswer r = protocol_->execute<WholeAnswer>(Request(code));
+        ASSERT_EQ(r.error, 0);
+        ASSERT_GE(r.bytes.size(), 3u);
+        EXPECT_EQ(r.bytes[0], code);
+        const auto [first, inserted] = firstAnswer.emplace(code, r.bytes);
+        if (!inserted) {
+            EXPECT_EQ(r.bytes, first->second);
+        }
+    }
+    EXPECT_GT(firstAnswer[0x11].size(), firstAnswer[0x10].size());
 }
 
 TEST_P(SimLink, RecoversFromOrReportsEachFault) {

@@ -8,6 +8,8 @@
 
 #include "commands/base_response.hpp"
 #include "commands/execute.hpp"
+#include "commands/fs_exchange_commands.hpp"
+#include "commands/fs_status_commands.hpp"
 #include "commands/printing_commands.hpp"
 #include "commands/status_commands.hpp"
 #include "protocol/printer_protocol.hpp"
@@ -68,6 +70,31 @@ class NativeFiscalPrinter {
 
     // ---- Printing (native_fiscal_printer_printing.cpp) ----
     BaseOperatorNumberResponse beep();
+
+    // ---- Fiscal storage status (native_fiscal_printer_fs_status.cpp) ----
+    GetFsStatusCommandFields getFsStatus();
+    GetFsNumberCommandFields getFsNumber();
+    GetFsDurationCommandFields getFsDuration();
+    GetFsVersionInfoCommandFields getFsVersionInfo();
+    FsFiscalResultsResponse getFsFiscalResults();
+    FsFiscalResultsResponse getFsFiscalResults2(std::uint8_t registrationNumber);
+    GetInfoExchangeStatusCommandFields getInfoExchangeStatus();
+    GetFdWithoutTicketCountCommandFields getFdWithoutTicketCount();
+    GetSessionParametrsCommandFields getSessionParametrs();
+
+    // ---- Fiscal storage data exchange (native_fiscal_printer_fs_exchange.cpp) ----
+    GetFsBufferDataCommandFields getFsBufferData();
+    GetFsBufferBlockCommand::Fields getFsBufferBlock(std::uint16_t offset, std::uint8_t size);
+    StartWriteFsDataCommand::Fields startWriteFsData(std::uint16_t length);
+    // `size` must be the length of `data`; otherwise the answer carries -9 and nothing is sent.
+    BaseResponse writeFsData(std::uint16_t offset, std::uint8_t size,
+                             const std::vector<std::uint8_t>& data);
+    FsDocTLVRequestCommand::Fields fsDocTLVRequest(std::uint32_t fdNumber);
+    FsDocTLVReadCommandFields fsDocTLVRead();
+    FsDocTLVReadCommandFields fsGetRegTag(std::uint8_t registrationNumber,
+                                          std::uint16_t tagNumber);
+    BaseResponse writeUpdatePart(std::uint8_t fileType, std::uint16_t partNumber,
+                                 const WriteUpdatePartCommand::Block& block);
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

@@ -7,6 +7,8 @@ void registerAllCommands(CommandTable& table) {
     registerStatusCommands(table);
     registerServiceCommands(table);
     registerPrintingCommands(table);
+    registerFsStatusCommands(table);
+    registerFsExchangeCommands(table);
 }
 
 }  // namespace sim

@@ -50,6 +50,8 @@ class CommandTable {
 void registerStatusCommands(CommandTable& table);
 void registerServiceCommands(CommandTable& table);
 void registerPrintingCommands(CommandTable& table);
+void registerFsStatusCommands(CommandTable& table);
+void registerFsExchangeCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/sim_fs_state.hpp"
+
 namespace sim {
 
 struct DeviceDate {
@@ -141,6 +143,9 @@ struct DeviceState {
     // The link's plain transfer switch (0xFE 0x05 / 0xFE 0x06, protocol V1 only). Reset by every
     // new connection, as the driver's side is.
     bool plainTransfer = false;
+
+    // Fiscal storage: status, registrations, OFD exchange, stored documents.
+    FsState fs;
 };
 
 }  // namespace sim

@@ -1,0 +1,185 @@
+#pragma once
+
+// Fiscal storage data exchange: blocks of bytes moved between the driver and the fiscal
+// storage (FS) or the device's update memory. The bytes are opaque here: OFD messages, TLV
+// documents and update files are read and written as they stand.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "commands/base_command.hpp"
+#include "commands/base_response.hpp"
+#include "protocol/printer_protocol.hpp"
+
+namespace vestra {
+
+// ---- Answers read by their own types --------------------------------------------------------
+
+// FF 30. The operator number is not part of this answer and stays 0.
+struct GetFsBufferDataCommandFields : BaseOperatorNumberResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           GetFsBufferDataCommandFields& response);
+
+    // Bytes waiting in the outbox for the OFD.
+    std::uint16_t length = 0;
+    // The largest block FF 31 may ask for.
+    std::uint8_t maxBlockSize = 0;
+};
+
+// FF 3B and FF 0E: every byte after the result byte.
+struct FsDocTLVReadCommandFields : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           FsDocTLVReadCommandFields& response);
+
+    std::vector<std::uint8_t> data;
+};
+
+// ---- Commands --------------------------------------------------------------------------------
+
+using GetFsBufferDataCommand = TemplatePasswordCommand<0xFF30, GetFsBufferDataCommandFields>;
+using FsDocTLVReadCommand = TemplatePasswordCommand<0xFF3B, FsDocTLVReadCommandFields>;
+
+// FF 31: one block of the outbox.
+class GetFsBufferBlockCommand : public PasswordCommand {
+  public:
+    struct Fields : BaseResponse {
+        // Exactly the requested size.
+        std::vector<std::uint8_t> data;
+    };
+    using Response = Fields;
+    static constexpr std::uint16_t kCode = 0xFF31;
+
+    GetFsBufferBlockCommand(std::uint32_t password, std::uint16_t offset, std::uint8_t size)
+        : PasswordCommand(kCode, password), offset(offset), size(size) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    // Throws OutOfRangeException (-9) when the answer holds fewer bytes than asked for.
+    Fields readResponse(ByteStream& stream) const;
+
+    const std::uint16_t offset;
+    const std::uint8_t size;
+};
+
+// FF 32: announces the length of the OFD's answer and learns the largest block FF 33 takes.
+class StartWriteFsDataCommand : public PasswordCommand {
+  public:
+    // The operator number is not part of this answer and stays 0.
+    struct Fields : BaseOperatorNumberResponse {
+        std::uint8_t maxBlockSize = 0;
+    };
+    using Response = Fields;
+    static constexpr std::uint16_t kCode = 0xFF32;
+
+    StartWriteFsDataCommand(std::uint32_t password, std::uint16_t length)
+        : PasswordCommand(kCode, password), length(length) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    Fields readResponse(ByteStream& stream) const;
+
+    const std::uint16_t length;
+};
+
+// FF 33: one block of the OFD's answer. `size` travels as given and must be the data's
+// length; a mismatch is refused with -9 before anything is sent, since the FS would take a
+// different number of bytes than the block holds.
+class WriteFsDataCommand : public PasswordCommand {
+  public:
+    using Response = BaseResponse;
+    static constexpr std::uint16_t kCode = 0xFF33;
+
+    WriteFsDataCommand(std::uint32_t password, std::uint16_t offset, std::uint8_t size,
+                       std::vector<std::uint8_t> data)
+        : PasswordCommand(kCode, password), offset(offset), size(size), data(std::move(data)) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    const std::uint16_t offset;
+    const std::uint8_t size;
+    const std::vector<std::uint8_t> data;
+};
+
+// FF 3A: selects a stored document for FF 3B.
+class FsDocTLVRequestCommand : public TemplatePasswordFieldsCommand<0xFF3A, BaseResponse, 4> {
+  public:
+    struct Fields : BaseResponse {
+        // One of the FS document types.
+        std::uint16_t documentType = 0;
+        // Length of the document's TLV bytes.
+        std::uint16_t documentLength = 0;
+    };
+    using Response = Fields;
+
+    FsDocTLVRequestCommand(std::uint32_t password, std::uint32_t fdNumber)
+        : TemplatePasswordFieldsCommand(password, fdNumber), fdNumber(fdNumber) {}
+
+    Fields readResponse(ByteStream& stream) const;
+
+    const std::uint32_t fdNumber;
+};
+
+// FF 0E: the TLV bytes of one tag of a registration document; tag 0xFFFF gives the first
+// bytes of the whole document, which FF 3B continues.
+class FsGetRegTagCommand : public PasswordCommand {
+  public:
+    using Response = FsDocTLVReadCommandFields;
+    static constexpr std::uint16_t kCode = 0xFF0E;
+    static constexpr std::uint16_t kWholeDocument = 0xFFFF;
+
+    FsGetRegTagCommand(std::uint32_t password, std::uint8_t registrationNumber,
+                       std::uint16_t tagNumber)
+        : PasswordCommand(kCode, password),
+          registrationNumber(registrationNumber),
+          tagNumber(tagNumber) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    Response readResponse(ByteStream& stream) const;
+
+    const std::uint8_t registrationNumber;
+    const std::uint16_t tagNumber;
+};
+
+// FF 4E: one 128-byte part of an update file for the device's SD card.
+class WriteUpdatePartCommand : public PasswordCommand {
+  public:
+    static constexpr std::size_t kPartSize = 128;
+    using Block = std::array<std::uint8_t, kPartSize>;
+    using Response = BaseResponse;
+    static constexpr std::uint16_t kCode = 0xFF4E;
+
+    // File types: 0 bootloader, 1 firmware, 2 tables dump.
+    WriteUpdatePartCommand(std::uint32_t password, std::uint8_t fileType,
+                           std::uint16_t partNumber, const Block& block)
+        : PasswordCommand(kCode, password),
+          fileType(fileType),
+          partNumber(partNumber),
+          block(block) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    const std::uint8_t fileType;
+    const std::uint16_t partNumber;
+    const Block block;
+};
+
+// Runs a command whose answer is read by the command's own readResponse (it may need the
+// command's arguments, as FF 31 needs the requested size). The caller may hold the lock.
+template <class Command>
+typename Command::Response executeWithCommandReader(PrinterProtocol& protocol,
+                                                     const Command& command) {
+    using R = typename Command::Response;
+    struct Working : R {
+        const Command* command = nullptr;
+    };
+    Working working;
+    working.command = &command;
+    protocol.runCommand(command, working,
+                        [](ByteStream& stream, std::uint16_t, BaseResponse& target) {
+                            auto& w = static_cast<Working&>(target);
+                            static_cast<R&>(w) = w.command->readResponse(stream);
+                        });
+    return static_cast<R&&>(working);
+}
+
+}  // namespace vestra

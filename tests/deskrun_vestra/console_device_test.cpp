@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/sim/device_simulator.hpp"
@@ -82,6 +83,8 @@ std::string allFlagsFalseExcept(int bit) {
     }
     return lines;
 }
+
+void PrintTo(Link link, std::ostream* os) { *os << linkName(link); }
 
 class ConsoleOnDevice : public ::testing::TestWithParam<Link> {};
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "linkwork/io_layer.hpp"
@@ -81,10 +82,13 @@ struct Param {
     sim::Protocol protocol;
 };
 
-std::string paramName(const testing::TestParamInfo<Param>& info) {
-    return std::string(info.param.front == Front::Tcp ? "Tcp" : "Pty") +
-           (info.param.protocol == sim::Protocol::V1 ? "V1" : "V2");
+std::string paramLabel(const Param& param) {
+    return std::string(param.front == Front::Tcp ? "Tcp" : "Pty") +
+           (param.protocol == sim::Protocol::V1 ? "V1" : "V2");
 }
+
+std::string paramName(const testing::TestParamInfo<Param>& info) { return paramLabel(info.param); }
+void PrintTo(const Param& param, std::ostream* os) { *os << paramLabel(param); }
 
 class SimLink : public testing::TestWithParam<Param> {
   protected:

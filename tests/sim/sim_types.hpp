@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace sim {
@@ -9,6 +10,9 @@ namespace sim {
 enum class Protocol { V1, V2 };
 
 const char* protocolName(Protocol protocol);
+
+// How GoogleTest prints a protocol parameter: by its name, not its bytes.
+inline void PrintTo(Protocol protocol, std::ostream* os) { *os << protocolName(protocol); }
 
 // Key of a command in the simulator's tables: the code as the driver writes it (0x10, 0xFF01),
 // or 0xFE00 + sub-code for the service family, whose requests carry FE and a sub-code byte.

@@ -1,6 +1,7 @@
 // The simulated device's answers to the status and identification commands, field by field.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ const std::vector<CommandCase> kCases{
     {"LoneStoragePrefix", defaults, {0xFF}, {0xFF, 0x7E}},
     {"LoneServicePrefix", defaults, {0xFE}, {0xFE, 0x7E}},
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandAnswer : public testing::TestWithParam<CommandCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,8 @@ const std::vector<FaultCase> kCases{
      1,
      true},
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultOnWire : public testing::TestWithParam<FaultCase> {};
 

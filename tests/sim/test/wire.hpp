@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class Wire {
 enum class Link { Tcp, Pty, Memory };
 
 const char* linkName(Link link);
+inline void PrintTo(Link link, std::ostream* os) { *os << linkName(link); }
 
 // A simulator with one front end of the given kind and a wire connected to it.
 struct Bench {

@@ -2,6 +2,7 @@
 // written out by hand, checksums included.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,6 +103,8 @@ const std::vector<Exchange> kExchanges{
      {{{0x8F, 0x08, 0x00, 0x01, 0x00, 0xFE, 0x05, 0x00, 0x00, 0x00, 0x00, 0xE9, 0xDE},
        {0x8F, 0x04, 0x00, 0x01, 0x00, 0xFE, 0x37, 0x7F, 0x08}}}},
 };
+
+void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
 
 class WireExchange : public testing::TestWithParam<std::tuple<Link, Exchange>> {};
 

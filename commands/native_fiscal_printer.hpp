@@ -8,6 +8,7 @@
 
 #include "commands/base_response.hpp"
 #include "commands/execute.hpp"
+#include "commands/fs_document_commands.hpp"
 #include "commands/fs_exchange_commands.hpp"
 #include "commands/fs_status_commands.hpp"
 #include "commands/printing_commands.hpp"
@@ -95,6 +96,34 @@ class NativeFiscalPrinter {
                                           std::uint16_t tagNumber);
     BaseResponse writeUpdatePart(std::uint8_t fileType, std::uint16_t partNumber,
                                  const WriteUpdatePartCommand::Block& block);
+
+    // ---- Fiscal storage documents (native_fiscal_printer_fs_document.cpp) ----
+    BaseResponse startKktReport(std::uint8_t reportType);
+    // `inn` and `rnm` are UTF-8; a text without a cp1251 form, or longer than its field (12
+    // and 20 bytes), is refused (-9) before anything is sent.
+    FdNumberFiscalMarkResponse generateKktReport(const std::string& inn, const std::string& rnm,
+                                                 std::uint8_t taxCode, std::uint8_t workMode);
+    FdNumberFiscalMarkResponse generateNewKktReport(const std::string& inn,
+                                                    const std::string& rnm, std::uint8_t taxCode,
+                                                    std::uint8_t workMode,
+                                                    std::uint8_t reasonCode);
+    BaseResponse resetFsState(std::uint8_t requestType);
+    BaseResponse cancelFsDocument();
+    BaseResponse beginFsCorrectionReceipt();
+    // `amount` in hundredths, at most 5 bytes.
+    GenerateFsCorrectionReceiptCommand::Fields generateFsCorrectionReceipt(std::uint64_t amount,
+                                                                           std::uint8_t checkType);
+    GenerateFsCorrectionReceipt2Command::Fields generateFsCorrectionReceipt2(
+        std::uint8_t correctionType, std::uint8_t calculationSign,
+        const GenerateFsCorrectionReceipt2Command::Sums& sums, std::uint8_t taxCode);
+    BaseResponse beginFsCalculationStateReport();
+    GenerateFsCalculationReportCommand::Fields generateFsCalculationReport();
+    BaseResponse beginFsCloseFiscalMode();
+    CloseFsFiscalModeCommandFields closeFsFiscalMode();
+    BaseResponse beginFsOpenSession();
+    BaseResponse beginFsCloseSession();
+    FindFiscalDocOnNumberCommand::Fields findFiscalDocOnNumber(std::uint32_t fdNumber);
+    FsTicketRequestCommand::Fields fsTicketRequest(std::uint32_t fdNumber);
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

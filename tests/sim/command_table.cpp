@@ -9,6 +9,7 @@ void registerAllCommands(CommandTable& table) {
     registerPrintingCommands(table);
     registerFsStatusCommands(table);
     registerFsExchangeCommands(table);
+    registerFsDocumentCommands(table);
 }
 
 }  // namespace sim

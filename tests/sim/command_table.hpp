@@ -52,6 +52,7 @@ void registerServiceCommands(CommandTable& table);
 void registerPrintingCommands(CommandTable& table);
 void registerFsStatusCommands(CommandTable& table);
 void registerFsExchangeCommands(CommandTable& table);
+void registerFsDocumentCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

@@ -38,6 +38,21 @@ struct FsStoredDocument {
     std::vector<std::uint8_t> tlv;
 };
 
+// What the last registration report (FF 06, FF 34) carried, texts as their field bytes.
+struct FsReportRequest {
+    std::string inn;
+    std::string rnm;
+    std::uint8_t taxCode = 0;
+    std::uint8_t workMode = 0;
+    std::uint8_t reasonCode = 0;
+};
+
+// An OFD ticket the FS holds for a document (FF 3C).
+struct FsTicket {
+    FsDateTime dateTime{};
+    std::array<std::uint8_t, 18> ofdFiscalSign{};
+};
+
 struct FsState {
     // Status (FF 01, FF 02).
     std::uint8_t lifeState = 0x03;
@@ -92,6 +107,16 @@ struct FsState {
 
     // Update file parts (FF 4E), by file type and part number.
     std::map<std::uint8_t, std::map<std::uint16_t, std::array<std::uint8_t, 128>>> updateParts;
+
+    // Documents (FF 05 to FF 42): what the last builds received.
+    std::uint8_t lastReportType = 0;
+    FsReportRequest lastReport;
+    std::uint8_t lastResetRequest = 0;
+    // Everything after the password of the last correction receipt (FF 36 or FF 4A).
+    std::vector<std::uint8_t> lastCorrection;
+    // FF 0A answers, data bytes after the result byte, by document number; FF 3C tickets.
+    std::map<std::uint32_t, std::vector<std::uint8_t>> foundDocuments;
+    std::map<std::uint32_t, FsTicket> tickets;
 };
 
 }  // namespace sim

@@ -8,10 +8,12 @@
 
 #include "commands/base_response.hpp"
 #include "commands/execute.hpp"
+#include "commands/fs_receipt_commands.hpp"
 #include "commands/fs_document_commands.hpp"
 #include "commands/fs_exchange_commands.hpp"
 #include "commands/fs_status_commands.hpp"
 #include "commands/printing_commands.hpp"
+#include "commands/receipt_commands.hpp"
 #include "commands/status_commands.hpp"
 #include "protocol/printer_protocol.hpp"
 
@@ -124,6 +126,78 @@ class NativeFiscalPrinter {
     BaseResponse beginFsCloseSession();
     FindFiscalDocOnNumberCommand::Fields findFiscalDocOnNumber(std::uint32_t fdNumber);
     FsTicketRequestCommand::Fields fsTicketRequest(std::uint32_t fdNumber);
+
+    // ---- Receipts (native_fiscal_printer_receipt.cpp) ----
+    // Money is in hundredths and quantities in thousandths; a value above 0xFFFFFFFFFF is
+    // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9), and one
+    // longer than its field (100 bytes, or the free frame space for the item lines and
+    // closeCheck on devices with capability bit 23) ends the command with -9 unsent.
+    BaseOperatorNumberResponse sale(std::uint64_t quantity, std::uint64_t price,
+                                    std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
+                                    std::uint8_t tax3, std::uint8_t tax4, const std::string& text);
+    BaseOperatorNumberResponse buy(std::uint64_t quantity, std::uint64_t price,
+                                   std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
+                                   std::uint8_t tax3, std::uint8_t tax4, const std::string& text);
+    BaseOperatorNumberResponse returnSale(std::uint64_t quantity, std::uint64_t price,
+                                          std::uint8_t department, std::uint8_t tax1,
+                                          std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                                          const std::string& text);
+    BaseOperatorNumberResponse returnBuy(std::uint64_t quantity, std::uint64_t price,
+                                         std::uint8_t department, std::uint8_t tax1,
+                                         std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                                         const std::string& text);
+    BaseOperatorNumberResponse storno(std::uint64_t quantity, std::uint64_t price,
+                                      std::uint8_t department, std::uint8_t tax1,
+                                      std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                                      const std::string& text);
+    // `discount` in hundredths of a percent on the whole receipt.
+    MoneyChangeResponse closeCheck(std::uint64_t sum1, std::uint64_t sum2, std::uint64_t sum3,
+                                   std::uint64_t sum4, std::int16_t discount, std::uint8_t tax1,
+                                   std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                                   const std::string& text);
+    MoneyChangeResponse closeCheckExtended(const CloseCheckExtendedCommand::Sums& sums,
+                                           std::int16_t discount, std::uint8_t tax1,
+                                           std::uint8_t tax2, std::uint8_t tax3,
+                                           std::uint8_t tax4, const std::string& text);
+    BaseOperatorNumberResponse discount(std::uint64_t sum, std::uint8_t tax1, std::uint8_t tax2,
+                                        std::uint8_t tax3, std::uint8_t tax4,
+                                        const std::string& text);
+    BaseOperatorNumberResponse extraCharge(std::uint64_t sum, std::uint8_t tax1,
+                                           std::uint8_t tax2, std::uint8_t tax3,
+                                           std::uint8_t tax4, const std::string& text);
+    // The sum arrives already as its five bytes.
+    BaseOperatorNumberResponse discountStorno(const Money5& sum, std::uint8_t tax1,
+                                              std::uint8_t tax2, std::uint8_t tax3,
+                                              std::uint8_t tax4, const std::string& text);
+    BaseOperatorNumberResponse extraChargeStorno(const Money5& sum, std::uint8_t tax1,
+                                                 std::uint8_t tax2, std::uint8_t tax3,
+                                                 std::uint8_t tax4, const std::string& text);
+    BaseOperatorNumberResponse openCheck(std::uint8_t checkType);
+    BaseOperatorNumberResponse cancelCheck();
+    SubTotalCommandFields subTotal();
+    BaseOperatorDocumentNumberResponse cashIn(std::uint64_t sum);
+    BaseOperatorDocumentNumberResponse cashOut(std::uint64_t sum);
+
+    // ---- Fiscal-storage receipts (native_fiscal_printer_fs_receipt.cpp) ----
+    // Money and quantities arrive already encoded. Texts are UTF-8; one without a cp1251 form,
+    // or longer than 128 (operateV2) or 64 (closeFsCheckEx) bytes in cp1251, is refused (-9)
+    // unsent.
+    BaseResponse operateV2(std::uint8_t operationType, const Quantity6& quantity,
+                           const Money5& price, const Money5& sum, const Money5& taxSum,
+                           std::uint8_t tax, std::uint8_t department,
+                           std::uint8_t paymentTypeSign, std::uint8_t paymentItemSign,
+                           const std::string& text);
+    CloseFsCheckExCommand::Fields closeFsCheckEx(
+        const Money5& sum1, const Money5& sum2, const Money5& sum3, const Money5& sum4,
+        const Money5& sum5, const Money5& sum6, const Money5& sum7, const Money5& sum8,
+        const Money5& sum9, const Money5& sum10, const Money5& sum11, const Money5& sum12,
+        const Money5& sum13, const Money5& sum14, const Money5& sum15, const Money5& sum16,
+        std::uint8_t roundingSum, const Money5& taxSum1, const Money5& taxSum2,
+        const Money5& taxSum3, const Money5& taxSum4, const Money5& taxSum5,
+        const Money5& taxSum6, std::uint8_t taxSystem, const std::string& text);
+    // The TLV bytes go out unchanged.
+    BaseResponse fsDocTLVWrite(const std::vector<std::uint8_t>& tlvData);
+    BaseResponse fsOperationTLVWrite(const std::vector<std::uint8_t>& tlvData);
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

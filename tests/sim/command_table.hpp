@@ -53,6 +53,7 @@ void registerPrintingCommands(CommandTable& table);
 void registerFsStatusCommands(CommandTable& table);
 void registerFsExchangeCommands(CommandTable& table);
 void registerFsDocumentCommands(CommandTable& table);
+void registerReceiptCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

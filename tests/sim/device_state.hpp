@@ -146,6 +146,20 @@ struct DeviceState {
 
     // Fiscal storage: status, registrations, OFD exchange, stored documents.
     FsState fs;
+
+    // Receipts (0x80 to 0x8E, 0x50, 0x51 and the fiscal-storage forms FF 45, FF 46, FF 0C,
+    // FF 4D). Sums in hundredths.
+    bool receiptOpen = false;
+    // 0 sale, 1 buy, 2 return of sale, 3 return of buy.
+    std::uint8_t receiptType = 0;
+    std::uint64_t receiptTotal = 0;
+    std::uint64_t cashInDrawer = 0;
+    // The last fiscal document made, and the mark the next FF 45 answers with.
+    std::uint32_t receiptFdNumber = 0;
+    std::uint32_t receiptFiscalMark = 0xFFFFFFFF;
+    // TLV blocks of FF 0C and FF 4D, in arrival order.
+    std::vector<std::vector<std::uint8_t>> documentTlvs;
+    std::vector<std::vector<std::uint8_t>> operationTlvs;
 };
 
 }  // namespace sim

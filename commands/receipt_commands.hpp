@@ -1,0 +1,187 @@
+#pragma once
+
+// Receipts in their classic form: open, item lines, discounts and charges, subtotal, close,
+// cancel, and cash put into or taken out of the drawer.
+//
+// Money fields are 5 bytes of hundredths and quantities 5 bytes of thousandths, both
+// little-endian; the commands hold them as bytes, so toMoney5 is where a number that does not
+// fit is refused. Texts are cp1251 bytes. A text longer than its field is refused with -9
+// while the request is built (nothing is sent) rather than cut.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "commands/base_command.hpp"
+#include "commands/base_response.hpp"
+
+namespace vestra {
+
+using Money5 = std::array<std::uint8_t, 5>;
+
+// `value` as 5 little-endian bytes. Throws OutOfRangeException (-9) naming `argument` for a
+// value above 0xFFFFFFFFFF: its high bits would vanish and the device would book another sum.
+Money5 toMoney5(std::uint64_t value, const char* argument);
+
+// 0x89: the running total of the open receipt. Same shape as MoneyChangeResponse.
+struct SubTotalCommandFields : BaseOperatorNumberResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           SubTotalCommandFields& response);
+
+    // Hundredths.
+    std::uint64_t subTotal = 0;
+};
+
+// The text of a receipt line: at least `kReceiptTextMin` bytes (zero-padded), at most
+// `kReceiptTextMax`, or on devices with capability bit 23 the room left in the frame.
+inline constexpr std::size_t kReceiptTextMin = 40;
+inline constexpr std::size_t kReceiptTextMax = 100;
+
+// 0x80 to 0x84: one item line (sale, buy, return of sale, return of buy, storno).
+template <std::uint16_t Code>
+class ItemOperationCommand : public TemplatePasswordCommand<Code, BaseOperatorNumberResponse> {
+  public:
+    ItemOperationCommand(std::uint32_t password, const Money5& quantity, const Money5& price,
+                         std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
+                         std::uint8_t tax3, std::uint8_t tax4, std::string text)
+        : TemplatePasswordCommand<Code, BaseOperatorNumberResponse>(password),
+          quantity(quantity),
+          price(price),
+          department(department),
+          tax1(tax1),
+          tax2(tax2),
+          tax3(tax3),
+          tax4(tax4),
+          text(std::move(text)) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    // Thousandths of the unit.
+    const Money5 quantity;
+    const Money5 price;
+    const std::uint8_t department;
+    const std::uint8_t tax1;
+    const std::uint8_t tax2;
+    const std::uint8_t tax3;
+    const std::uint8_t tax4;
+    const std::string text;
+};
+
+using SaleCommand = ItemOperationCommand<0x80>;
+using BuyCommand = ItemOperationCommand<0x81>;
+using ReturnSaleCommand = ItemOperationCommand<0x82>;
+using ReturnBuyCommand = ItemOperationCommand<0x83>;
+using StornoCommand = ItemOperationCommand<0x84>;
+
+// 0x86, 0x87, 0x8A, 0x8B: a discount or extra charge on the receipt, or its storno. The text
+// field never grows past 100 bytes, whatever the device allows.
+template <std::uint16_t Code>
+class DiscountOperationCommand : public TemplatePasswordCommand<Code, BaseOperatorNumberResponse> {
+  public:
+    DiscountOperationCommand(std::uint32_t password, const Money5& sum, std::uint8_t tax1,
+                             std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                             std::string text)
+        : TemplatePasswordCommand<Code, BaseOperatorNumberResponse>(password),
+          sum(sum),
+          tax1(tax1),
+          tax2(tax2),
+          tax3(tax3),
+          tax4(tax4),
+          text(std::move(text)) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    const Money5 sum;
+    const std::uint8_t tax1;
+    const std::uint8_t tax2;
+    const std::uint8_t tax3;
+    const std::uint8_t tax4;
+    const std::string text;
+};
+
+using DiscountCommand = DiscountOperationCommand<0x86>;
+using ExtraChargeCommand = DiscountOperationCommand<0x87>;
+using DiscountStornoCommand = DiscountOperationCommand<0x8A>;
+using ExtraChargeStornoCommand = DiscountOperationCommand<0x8B>;
+
+// 0x85 (four payment sums, text up to the free frame) and 0x8E (sixteen, text up to 100).
+template <std::uint16_t Code, std::size_t SumCount>
+class CloseReceiptCommand : public TemplatePasswordCommand<Code, MoneyChangeResponse> {
+  public:
+    using Sums = std::array<Money5, SumCount>;
+
+    CloseReceiptCommand(std::uint32_t password, const Sums& sums, std::int16_t discount,
+                        std::uint8_t tax1, std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                        std::string text)
+        : TemplatePasswordCommand<Code, MoneyChangeResponse>(password),
+          sums(sums),
+          discount(discount),
+          tax1(tax1),
+          tax2(tax2),
+          tax3(tax3),
+          tax4(tax4),
+          text(std::move(text)) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    // One per payment type, type 1 (cash) first.
+    const Sums sums;
+    // Hundredths of a percent on the whole receipt.
+    const std::int16_t discount;
+    const std::uint8_t tax1;
+    const std::uint8_t tax2;
+    const std::uint8_t tax3;
+    const std::uint8_t tax4;
+    const std::string text;
+};
+
+using CloseCheckCommand = CloseReceiptCommand<0x85, 4>;
+using CloseCheckExtendedCommand = CloseReceiptCommand<0x8E, 16>;
+
+using CancelCheckCommand = TemplatePasswordCommand<0x88, BaseOperatorNumberResponse>;
+using SubTotalCommand = TemplatePasswordCommand<0x89, SubTotalCommandFields>;
+
+// 0x8D.
+class OpenCheckCommand : public TemplatePasswordCommand<0x8D, BaseOperatorNumberResponse> {
+  public:
+    OpenCheckCommand(std::uint32_t password, std::uint8_t checkType)
+        : TemplatePasswordCommand(password), checkType(checkType) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    // The device's receipt type, sent unchanged.
+    const std::uint8_t checkType;
+};
+
+// 0x50 and 0x51.
+template <std::uint16_t Code>
+class CashMoveCommand : public TemplatePasswordCommand<Code, BaseOperatorDocumentNumberResponse> {
+  public:
+    CashMoveCommand(std::uint32_t password, const Money5& sum)
+        : TemplatePasswordCommand<Code, BaseOperatorDocumentNumberResponse>(password), sum(sum) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    const Money5 sum;
+};
+
+using CashInCommand = CashMoveCommand<0x50>;
+using CashOutCommand = CashMoveCommand<0x51>;
+
+extern template class ItemOperationCommand<0x80>;
+extern template class ItemOperationCommand<0x81>;
+extern template class ItemOperationCommand<0x82>;
+extern template class ItemOperationCommand<0x83>;
+extern template class ItemOperationCommand<0x84>;
+extern template class DiscountOperationCommand<0x86>;
+extern template class DiscountOperationCommand<0x87>;
+extern template class DiscountOperationCommand<0x8A>;
+extern template class DiscountOperationCommand<0x8B>;
+extern template class CloseReceiptCommand<0x85, 4>;
+extern template class CloseReceiptCommand<0x8E, 16>;
+extern template class CashMoveCommand<0x50>;
+extern template class CashMoveCommand<0x51>;
+
+}  // namespace vestra

@@ -12,7 +12,9 @@
 #include "commands/fs_document_commands.hpp"
 #include "commands/fs_exchange_commands.hpp"
 #include "commands/fs_status_commands.hpp"
+#include "commands/graphics_commands.hpp"
 #include "commands/printing_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "commands/receipt_commands.hpp"
 #include "commands/status_commands.hpp"
 #include "protocol/printer_protocol.hpp"
@@ -73,6 +75,77 @@ class NativeFiscalPrinter {
 
     // ---- Printing (native_fiscal_printer_printing.cpp) ----
     BaseOperatorNumberResponse beep();
+    BaseOperatorNumberResponse beginDocument();
+    BaseOperatorNumberResponse continuePrint();
+    BaseOperatorNumberResponse cutCheck(std::uint8_t cutType);
+    BaseOperatorNumberResponse endDocument();
+    BaseOperatorNumberResponse feedDocument(std::uint8_t flags, std::uint8_t lineCount);
+    BaseOperatorNumberResponse finishDocument(std::uint8_t finishMode);
+    BaseOperatorNumberResponse interruptTest();
+    BaseOperatorNumberResponse openCashDrawer(std::uint8_t drawerNumber);
+    // Texts are UTF-8; one without a cp1251 form, or longer than the line takes (64 bytes, or
+    // the free frame space on devices with capability bit 23), is refused (-9) unsent.
+    BaseOperatorNumberResponse printBasicLine(std::uint8_t flags, const std::string& text);
+    BaseOperatorNumberResponse printBasicLineWithFont(std::uint8_t flags, std::uint8_t fontNumber,
+                                                      const std::string& text);
+    BaseOperatorNumberResponse printBoldLine(std::uint8_t flags, const std::string& text);
+    BaseOperatorNumberResponse printCliche();
+    // A name longer than 30 bytes in cp1251 is refused (-9) unsent.
+    PrintDocumentHeaderCommand::Fields printDocumentHeader(const std::string& documentName,
+                                                           std::uint16_t documentNumber);
+    BaseOperatorNumberResponse printTrailer();
+    BaseOperatorNumberResponse repeatDocument();
+    BaseOperatorNumberResponse test(std::uint8_t runningPeriod);
+
+    // ---- Graphics and barcodes (native_fiscal_printer_graphics.cpp) ----
+    BaseOperatorNumberResponse loadGraphics512(std::uint8_t lineLength, std::uint16_t firstLine,
+                                               std::uint16_t lineCount, std::uint8_t bufferType,
+                                               const std::vector<std::uint8_t>& data);
+    BaseOperatorNumberResponse loadGraphicsEx(std::uint16_t firstLine,
+                                              const std::vector<std::uint8_t>& data);
+    BaseOperatorNumberResponse printGraphics512(std::uint16_t firstLine, std::uint16_t lastLine,
+                                                std::uint8_t verticalScale,
+                                                std::uint8_t horizontalScale, std::uint8_t flags);
+    BaseOperatorNumberResponse printGraphicsEx(std::uint16_t firstLine, std::uint16_t lastLine,
+                                               std::uint8_t flags);
+    // A number above 40 bits does not fit the 5-byte field and is refused (-9) unsent.
+    BaseOperatorNumberResponse printBarcode(std::uint64_t barcode);
+    BaseOperatorNumberResponse printBarcodeLine(std::uint16_t repeatCount, std::uint8_t flags,
+                                                const std::vector<std::uint8_t>& data);
+    Print2DBarcodeCommand::Fields print2DBarcode(std::uint8_t barcodeType,
+                                                 std::uint16_t dataLength,
+                                                 std::uint8_t startBlock, std::uint8_t param1,
+                                                 std::uint8_t param2, std::uint8_t param3,
+                                                 std::uint8_t param4, std::uint8_t param5,
+                                                 std::uint8_t alignment);
+    // More than 64 bytes or a block number above 127: result 51, nothing sent.
+    BaseOperatorNumberResponse uploadData(std::uint8_t dataType, std::uint8_t blockNumber,
+                                          const std::vector<std::uint8_t>& data);
+
+    // ---- Service (native_fiscal_printer_service.cpp) ----
+    ReadPrintBufferCommand::Fields readPrintBuffer(std::uint32_t firstLine);
+    BaseResponse plainTransferModeOn();
+    BaseResponse plainTransferModeOff();
+    BaseResponse startBlockingMode();
+    BaseResponse stopBlockingMode();
+    BaseResponse rebootToDfuMode();
+    BaseResponse reboot();
+    // `serial` is UTF-8; anything but 1 to 16 decimal digits gives 51, unsent.
+    BaseResponse programFactorySerial(const std::string& serial);
+    DumpRequestCommand::Fields dumpRequest(std::uint8_t deviceCode);
+    DumpNextDataCommandFields dumpNextData();
+    BaseResponse interruptDataStream();
+    // The timeout goes out as its one-byte code (exchangeTimeoutCode).
+    BaseResponse setExchangeOptions(std::uint8_t port, std::uint8_t baudRate,
+                                    std::uint64_t timeoutMs);
+    GetExchangeOptionsCommand::Fields getExchangeOptions(std::uint8_t port);
+    CashRegisterRequestCommand::Fields cashRegisterRequest(std::uint8_t registerNumber);
+    CashRegisterRequestCommand::Fields cashRegisterRequest(std::uint16_t registerNumber);
+    OperationRegisterRequestCommand::Fields operationRegisterRequest(std::uint8_t registerNumber);
+    BaseResponse techReset();
+    // Throws BadCommandResultException (126) for no bytes or a lone 0xFF.
+    ProtocolRiderFields protocolRider(const std::vector<std::uint8_t>& bytes);
+    ProtocolRiderFields protocolRider(const std::uint8_t* bytes, std::size_t count);
 
     // ---- Fiscal storage status (native_fiscal_printer_fs_status.cpp) ----
     GetFsStatusCommandFields getFsStatus();

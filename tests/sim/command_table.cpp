@@ -7,6 +7,7 @@ void registerAllCommands(CommandTable& table) {
     registerStatusCommands(table);
     registerServiceCommands(table);
     registerPrintingCommands(table);
+    registerGraphicsCommands(table);
     registerReceiptCommands(table);
     registerFsStatusCommands(table);
     registerFsExchangeCommands(table);

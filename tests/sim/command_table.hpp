@@ -50,6 +50,7 @@ class CommandTable {
 void registerStatusCommands(CommandTable& table);
 void registerServiceCommands(CommandTable& table);
 void registerPrintingCommands(CommandTable& table);
+void registerGraphicsCommands(CommandTable& table);
 void registerFsStatusCommands(CommandTable& table);
 void registerFsExchangeCommands(CommandTable& table);
 void registerFsDocumentCommands(CommandTable& table);

@@ -147,6 +147,34 @@ struct DeviceState {
     // Fiscal storage: status, registrations, OFD exchange, stored documents.
     FsState fs;
 
+    // Printing and graphics: what the printer did, in order, one short text per command
+    // ("cut 1", "line 2 abc"), and what its buffers hold.
+    std::vector<std::string> printerEvents;
+    std::uint16_t lastDocumentNumber = 0;  // the number the last document header got
+    std::map<std::uint16_t, std::vector<std::uint8_t>> graphicsLines;     // 0xC4, by line
+    std::map<std::uint16_t, std::vector<std::uint8_t>> graphics512Lines;  // 0x4E, by line
+    std::map<std::uint8_t, std::vector<std::uint8_t>> uploadedBlocks;     // 0xDD, by block
+    // What 0xDE answers after the operator number: nothing, or 5 bytes and two 16-bit words.
+    std::vector<std::uint8_t> barcode2DTail;
+
+    // Service: the print buffer (FE 02) as {marker, text} records of printBufferLineLength bytes.
+    std::uint8_t printBufferLineLength = 33;
+    std::vector<std::pair<std::uint8_t, std::string>> printBuffer;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> customGlyphs;  // FE 03, as received
+    bool blockingMode = false;
+    std::uint32_t rebootCount = 0;
+    bool dfuMode = false;
+    std::string factorySerial;
+    // Memory dumps (0x01, 0x02): the blocks of each device code, and the dump in progress.
+    std::map<std::uint8_t, std::vector<std::vector<std::uint8_t>>> dumpBlocks;
+    std::optional<std::uint8_t> dumpDevice;
+    std::uint16_t dumpNextBlock = 0;
+    // Port: {baud rate code, timeout code} (0x14, 0x15).
+    std::map<std::uint8_t, std::pair<std::uint8_t, std::uint8_t>> exchangeOptions{{0, {6, 150}}};
+    std::map<std::uint16_t, std::uint64_t> cashRegisters;      // 0x1A; absent: 0
+    std::map<std::uint8_t, std::uint16_t> operationRegisters;  // 0x1B; absent: 0
+    std::uint32_t techResetCount = 0;
+
     // Receipts (0x80 to 0x8E, 0x50, 0x51 and the fiscal-storage forms FF 45, FF 46, FF 0C,
     // FF 4D). Sums in hundredths.
     bool receiptOpen = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,8 @@ struct MethodCase {
     std::function<Outcome(NativeFiscalPrinter&)> call;
 };
 
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
+
 template <class R>
 Outcome outcome(const R& r, bool fieldsAtDefaults) {
     return {r.error, r.code, fieldsAtDefaults};
@@ -534,6 +537,8 @@ struct RequestCase {
     std::function<void(NativeFiscalPrinter&)> call;
     Bytes raw;
 };
+
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<RequestCase> kRequests{
     {"ShortStatus", [](NativeFiscalPrinter& p) { p.readShortStatus(); }, {0x10, 1, 0, 0, 0}},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,9 @@
 #include "commands/printing_commands.hpp"
 #include "commands/service_commands.hpp"
 #include "commands/receipt_commands.hpp"
+#include "commands/shift_commands.hpp"
 #include "commands/status_commands.hpp"
+#include "commands/table_commands.hpp"
 #include "protocol/printer_protocol.hpp"
 
 namespace spdlog {
@@ -271,6 +274,55 @@ class NativeFiscalPrinter {
     // The TLV bytes go out unchanged.
     BaseResponse fsDocTLVWrite(const std::vector<std::uint8_t>& tlvData);
     BaseResponse fsOperationTLVWrite(const std::vector<std::uint8_t>& tlvData);
+
+    // ---- Shifts and reports (native_fiscal_printer_shift.cpp) ----
+    BaseOperatorNumberResponse openSession();
+    BaseOperatorNumberResponse printReportWithoutCleaning();
+    BaseOperatorNumberResponse printReportWithCleaning();
+    BaseOperatorNumberResponse printDepartmentReport();
+    BaseOperatorNumberResponse printTaxReport();
+    BaseOperatorNumberResponse printCashierReport();
+    BaseOperatorNumberResponse printOperationReg();
+    BaseOperatorNumberResponse printZReportInBuffer();
+    BaseOperatorNumberResponse printZReportFromBuffer();
+    // UTF-8; one without a cp1251 form (thrown) or longer than 8 bytes in cp1251 (answered) is
+    // refused with -9 unsent.
+    BaseResponse setSerialNumber(const std::string& serialNumber);
+    BaseResponse initFm();
+    GetFmRecordsSummCommand::Fields getFmRecordsSumm(std::uint8_t sumType);
+    GetLastFmRecordDateCommandFields getLastFmRecordDate();
+    RangedFiscalReportResponse getRangeDatesAndSessions();
+    // An rnm of 2^40 or more or an inn of 2^48 or more is refused (-9) unsent.
+    FiscalizationResponse fiscalization(std::uint32_t newPassword, std::uint64_t rnm,
+                                        std::uint64_t inn);
+    // The local calendar days of the two time points; a year outside 2000 to 2255 throws -9.
+    RangedFiscalReportResponse fiscalReportOnDateRange(
+        std::uint8_t reportType, std::chrono::system_clock::time_point firstDay,
+        std::chrono::system_clock::time_point lastDay);
+    RangedFiscalReportResponse fiscalReportOnSessionRange(std::uint8_t reportType,
+                                                          std::uint16_t firstSession,
+                                                          std::uint16_t lastSession);
+    BaseResponse interruptFullReport();
+
+    // ---- Tables and settings (native_fiscal_printer_tables.cpp) ----
+    // The text's bytes go out unchanged. A value that does not fit `size` bytes is refused
+    // (-9) unsent.
+    BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                            const std::string& text, std::uint32_t size);
+    BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                            std::uint32_t number, std::uint32_t size);
+    ReadTableCommand::Fields readTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                       bool isNumber, std::uint32_t size);
+    TableStructureCommand::Fields tableStructure(std::uint8_t table);
+    TableFieldStructureCommand::Fields tableFieldStructure(std::uint8_t table, std::uint8_t field);
+    BaseResponse initTables();
+    BaseResponse resetSummary();
+    BaseResponse setPointPosition(std::uint8_t position);
+    // Local time of the time point; a date whose year lies outside 2000 to 2255 throws -9.
+    BaseResponse timeProgramm(std::chrono::system_clock::time_point when);
+    BaseResponse dateProgramm(std::chrono::system_clock::time_point when);
+    BaseResponse dateConfirmation(std::chrono::system_clock::time_point when);
+    BaseResponse setNewSCPassword(std::uint32_t newPassword);
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

@@ -5,6 +5,8 @@ namespace sim {
 // Each command family adds one line here.
 void registerAllCommands(CommandTable& table) {
     registerStatusCommands(table);
+    registerShiftCommands(table);
+    registerTableCommands(table);
     registerServiceCommands(table);
     registerPrintingCommands(table);
     registerGraphicsCommands(table);

@@ -55,6 +55,8 @@ void registerFsStatusCommands(CommandTable& table);
 void registerFsExchangeCommands(CommandTable& table);
 void registerFsDocumentCommands(CommandTable& table);
 void registerReceiptCommands(CommandTable& table);
+void registerShiftCommands(CommandTable& table);
+void registerTableCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

@@ -188,6 +188,53 @@ struct DeviceState {
     // TLV blocks of FF 0C and FF 4D, in arrival order.
     std::vector<std::vector<std::uint8_t>> documentTlvs;
     std::vector<std::vector<std::uint8_t>> operationTlvs;
+
+    // Shifts, reports and the fiscal memory. The session is open while `mode` is 2; a daily
+    // report with clearing closes it, counts `sessionNumber` on and records it in the range.
+    std::vector<std::uint8_t> printedReports;  // command codes of the reports printed, in order
+    std::uint8_t zReportsInBuffer = 0;
+    std::string serialNumberText;  // what 0x60 wrote, without its zero padding
+    bool fmInitialized = false;
+    std::array<std::array<std::uint64_t, 4>, 2> fmSums{};  // by sum type 0 and 1
+    std::uint8_t lastFmRecordType = 0;
+    DeviceDate lastFmRecordDate;
+    DeviceDate fmFirstSessionDate;
+    DeviceDate fmLastSessionDate;
+    std::uint16_t fmFirstSession = 0;
+    std::uint16_t fmLastSession = 0;
+    std::uint32_t fullReportsInterrupted = 0;
+
+    // Settings tables, by table number; rows and fields count from 1. Values not written yet
+    // read as zero bytes.
+    struct TableField {
+        std::string name;
+        std::uint8_t type = 0;  // 1 text, 0 number
+        std::uint8_t size = 1;
+        std::uint64_t minValue = 0;
+        std::uint64_t maxValue = 0;
+    };
+    struct SettingsTable {
+        std::string name;
+        std::uint16_t rowCount = 1;
+        std::vector<TableField> fields;
+        std::map<std::pair<std::uint16_t, std::uint8_t>, std::vector<std::uint8_t>> values;
+    };
+    std::map<std::uint8_t, SettingsTable> tables{
+        {1,
+         {"Cash register mode",
+          1,
+          {{"Automatic cash drawer", 0, 1, 0, 1},
+           {"Session length, minutes", 0, 2, 1, 1440},
+           {"Cashier name", 1, 10, 0, 0},
+           {"Store number", 0, 4, 0, 0xFFFFFFFF}},
+          {}}},
+        {2, {"Cashiers", 3, {{"Password", 0, 4, 0, 99999999}, {"Name", 1, 21, 0, 0}}, {}}},
+    };
+    std::uint8_t pointPosition = 1;
+    std::uint32_t tableInitializations = 0;
+    std::uint32_t generalClearings = 0;
+    std::optional<DeviceDate> pendingDate;  // 0x22 waits for its confirmation by 0x23
+    std::uint32_t serviceCenterPassword = 555;
 };
 
 }  // namespace sim

@@ -1,0 +1,191 @@
+#include "commands/table_commands.hpp"
+
+#include <fmt/core.h>
+
+#include <ctime>
+#include <utility>
+
+#include "protocol/exceptions.hpp"
+#include "protocol/printer_protocol.hpp"
+
+namespace vestra {
+
+namespace {
+
+constexpr std::size_t kTableNameSize = 40;
+constexpr std::uint32_t kNumberBytes = sizeof(std::uint32_t);
+
+// The execute step's working answer of 0x1F: it carries the command to the reader, which the
+// reader's signature has no room for.
+struct PendingRead : ReadTableFields {
+    const ReadTableCommand* command = nullptr;
+};
+
+void readPending(ByteStream& stream, std::uint16_t, BaseResponse& target) {
+    auto& pending = static_cast<PendingRead&>(target);
+    static_cast<ReadTableFields&>(pending) = pending.command->readResponse(stream);
+}
+
+bool isRangedNumberField(std::uint8_t type, std::uint8_t size) {
+    return type != TableFieldStructureFields::kTextType && (size == 1 || size == 2 || size == 4);
+}
+
+std::tm localFields(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::floor<std::chrono::seconds>(when));
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        throw OutOfRangeException(fmt::format("time {} has no local date", seconds));
+    }
+    return local;
+}
+
+}  // namespace
+
+bool TableStructureFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                      TableStructureFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readTextField(stream, r.name, kTableNameSize);
+    readField(stream, r.rowCount);
+    readField(stream, r.fieldCount);
+    return true;
+}
+
+bool TableFieldStructureFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                           TableFieldStructureFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readTextField(stream, r.name, kTableNameSize);
+    readField(stream, r.type);
+    readField(stream, r.size);
+    if (isRangedNumberField(r.type, r.size)) {
+        readField(stream, r.minValue, r.size);
+        readField(stream, r.maxValue, r.size);
+    }
+    return true;
+}
+
+WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
+                                     std::uint8_t field, std::string text, std::uint32_t size)
+    : PasswordCommand(kCode, password),
+      isNumber(false),
+      table(table),
+      row(row),
+      field(field),
+      text(std::move(text)),
+      number(0),
+      size(size) {}
+
+WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
+                                     std::uint8_t field, std::uint32_t number, std::uint32_t size)
+    : PasswordCommand(kCode, password),
+      isNumber(true),
+      table(table),
+      row(row),
+      field(field),
+      number(number),
+      size(size) {}
+
+void WriteTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    // Checked before anything is written, so a refused value leaves no half request behind.
+    if (size > kMaxValueSize) {
+        throw OutOfRangeException(
+            fmt::format("table field size {} exceeds {} bytes", size, kMaxValueSize));
+    }
+    if (isNumber && size < kNumberBytes && (std::uint64_t{number} >> (8 * size)) != 0) {
+        throw OutOfRangeException(
+            fmt::format("value {} does not fit a {}-byte table field", number, size));
+    }
+    if (!isNumber && text.size() > size) {
+        throw OutOfRangeException(fmt::format("text of {} bytes does not fit a {}-byte table field",
+                                              text.size(), size));
+    }
+    PasswordCommand::serialize(stream, info);
+    stream.writeUint(table, 1);
+    stream.writeUint(row, 2);
+    stream.writeUint(field, 1);
+    if (isNumber) {
+        std::vector<std::uint8_t> value(size, 0);
+        for (std::uint32_t i = 0; i < size && i < kNumberBytes; ++i) {
+            value[i] = static_cast<std::uint8_t>(number >> (8 * i));
+        }
+        stream.write(value);
+    } else {
+        stream.setStringSize(StringSize(size));
+        stream.writeString(text);
+    }
+}
+
+ReadTableCommand::ReadTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
+                                   std::uint8_t field, bool isNumber, std::uint32_t size)
+    : PasswordCommand(kCode, password),
+      table(table),
+      row(row),
+      field(field),
+      size(size),
+      isNumber(isNumber) {}
+
+void ReadTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    PasswordCommand::serialize(stream, info);
+    stream.writeUint(table, 1);
+    stream.writeUint(row, 2);
+    stream.writeUint(field, 1);
+}
+
+ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) const {
+    Fields r;
+    r.isString = !isNumber;
+    r.size = size;
+    if (!BaseResponse::fillFields(stream, code, r)) return r;
+    if (isNumber) {
+        for (std::uint32_t i = 0; i < size; ++i) {
+            std::uint8_t byte = 0;
+            stream.read(&byte, 1);
+            if (i < kNumberBytes) {
+                r.number |= static_cast<std::uint32_t>(byte) << (8 * i);
+            } else if (byte != 0) {
+                throw OutOfRangeException(fmt::format(
+                    "table field value of {} bytes does not fit {} bytes", size, kNumberBytes));
+            }
+        }
+        return r;
+    }
+    // The device may end a text early with a zero byte or with the answer itself.
+    const auto& bytes = stream.buffer();
+    while (r.text.size() < size && stream.available() > 0 && bytes[stream.readPosition()] != 0) {
+        r.text += static_cast<char>(bytes[stream.readPosition()]);
+        stream.setReadPosition(stream.readPosition() + 1);
+    }
+    return r;
+}
+
+ReadTableCommand::Fields ReadTableCommand::execute(PrinterProtocol& protocol) const {
+    PendingRead pending;
+    pending.command = this;
+    protocol.runCommand(*this, pending, readPending);
+    return static_cast<const Fields&>(pending);
+}
+
+std::vector<SecretSpan> SetNewSCPasswordCommand::secretSpans() const {
+    auto spans = PasswordCommand::secretSpans();
+    spans.push_back(SecretSpan{commandCodeSize(code) + 4, 4});
+    return spans;
+}
+
+std::array<std::uint8_t, 3> localDeviceDate(std::chrono::system_clock::time_point when) {
+    const std::tm local = localFields(when);
+    const long year = 1900L + local.tm_year;
+    if (year < 2000 || year > 2255) {
+        throw OutOfRangeException(
+            fmt::format("year {} cannot be set on the device (2000 to 2255)", year));
+    }
+    return {static_cast<std::uint8_t>(local.tm_mday), static_cast<std::uint8_t>(local.tm_mon + 1),
+            static_cast<std::uint8_t>(year - 2000)};
+}
+
+std::array<std::uint8_t, 3> localDeviceTime(std::chrono::system_clock::time_point when) {
+    const std::tm local = localFields(when);
+    return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+            static_cast<std::uint8_t>(local.tm_sec)};
+}
+
+}  // namespace vestra

@@ -149,8 +149,8 @@ class WriteUpdatePartCommand : public PasswordCommand {
     static constexpr std::uint16_t kCode = 0xFF4E;
 
     // File types: 0 bootloader, 1 firmware, 2 tables dump.
-    WriteUpdatePartCommand(std::uint32_t password, std::uint8_t fileType,
-                           std::uint16_t partNumber, const Block& block)
+    WriteUpdatePartCommand(std::uint32_t password, std::uint8_t fileType, std::uint16_t partNumber,
+                           const Block& block)
         : PasswordCommand(kCode, password),
           fileType(fileType),
           partNumber(partNumber),
@@ -167,7 +167,7 @@ class WriteUpdatePartCommand : public PasswordCommand {
 // command's arguments, as FF 31 needs the requested size). The caller may hold the lock.
 template <class Command>
 typename Command::Response executeWithCommandReader(PrinterProtocol& protocol,
-                                                     const Command& command) {
+                                                    const Command& command) {
     using R = typename Command::Response;
     struct Working : R {
         const Command* command = nullptr;

@@ -17,14 +17,16 @@ FdNumberFiscalMarkResponse NativeFiscalPrinter::generateKktReport(const std::str
                                                      taxCode, workMode);
 }
 
-FdNumberFiscalMarkResponse NativeFiscalPrinter::generateNewKktReport(
-    const std::string& inn, const std::string& rnm, std::uint8_t taxCode, std::uint8_t workMode,
-    std::uint8_t reasonCode) {
+FdNumberFiscalMarkResponse NativeFiscalPrinter::generateNewKktReport(const std::string& inn,
+                                                                     const std::string& rnm,
+                                                                     std::uint8_t taxCode,
+                                                                     std::uint8_t workMode,
+                                                                     std::uint8_t reasonCode) {
     auto guard = getProtocol().lock();
     std::string deviceRnm = deviceText(rnm, "rnm");
     std::string deviceInn = deviceText(inn, "inn");
-    return runWithPassword<GenerateNewKktReportCommand>(
-        std::move(deviceInn), std::move(deviceRnm), taxCode, workMode, reasonCode);
+    return runWithPassword<GenerateNewKktReportCommand>(std::move(deviceInn), std::move(deviceRnm),
+                                                        taxCode, workMode, reasonCode);
 }
 
 BaseResponse NativeFiscalPrinter::resetFsState(std::uint8_t requestType) {

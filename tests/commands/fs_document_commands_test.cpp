@@ -177,7 +177,8 @@ sim::DeviceState documentState() {
     s.fs.foundDocuments[5] = concat(docHead(2), {0x34, 0x12});
     sim::FsTicket ticket;
     ticket.dateTime = {25, 2, 1, 12, 31};
-    for (std::uint8_t i = 0; i < 18; ++i) ticket.ofdFiscalSign[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (std::uint8_t i = 0; i < 18; ++i)
+        ticket.ofdFiscalSign[i] = static_cast<std::uint8_t>(0xA0 + i);
     s.fs.tickets[5] = ticket;
     return s;
 }
@@ -297,19 +298,22 @@ TEST_P(FsDocumentEndToEnd, ValuesThatDoNotFitAreRefusedUnsent) {
         std::function<std::int32_t(NativeFiscalPrinter&)> call;
     };
     const std::vector<Case> cases{
-        {"Inn13", [](NativeFiscalPrinter& p) {
+        {"Inn13",
+         [](NativeFiscalPrinter& p) {
              return p.generateKktReport("7707083893123", "1", 0, 0).error;
          }},
-        {"Rnm21", [](NativeFiscalPrinter& p) {
+        {"Rnm21",
+         [](NativeFiscalPrinter& p) {
              return p.generateNewKktReport("1", std::string(21, '1'), 0, 0, 0).error;
          }},
-        {"InnOutsideCp1251", [](NativeFiscalPrinter& p) {
+        {"InnOutsideCp1251",
+         [](NativeFiscalPrinter& p) {
              return p.generateKktReport("77\xE4\xB8\xAD", "1", 0, 0).error;  // a CJK letter
          }},
-        {"Amount41Bits", [](NativeFiscalPrinter& p) {
-             return p.generateFsCorrectionReceipt(1ULL << 40, 1).error;
-         }},
-        {"Sum41Bits", [](NativeFiscalPrinter& p) {
+        {"Amount41Bits",
+         [](NativeFiscalPrinter& p) { return p.generateFsCorrectionReceipt(1ULL << 40, 1).error; }},
+        {"Sum41Bits",
+         [](NativeFiscalPrinter& p) {
              GenerateFsCorrectionReceipt2Command::Sums sums{};
              sums[11] = 1ULL << 40;
              return p.generateFsCorrectionReceipt2(0, 1, sums, 0).error;
@@ -364,8 +368,8 @@ GenerateFsCorrectionReceipt2Command::Sums countingSums() {
 }
 
 const std::vector<MethodCase> kMethods{
-    {"StartKktReport", 0xFF05, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.startKktReport(1)); }, request(0x05, {0x01})},
+    {"StartKktReport", 0xFF05, 0, [](NativeFiscalPrinter& p) { return plain(p.startKktReport(1)); },
+     request(0x05, {0x01})},
     {"GenerateKktReport", 0xFF06, 8,
      [](NativeFiscalPrinter& p) {
          auto r = p.generateKktReport("7707083893", "0000000001012345", 0x21, 0x02);
@@ -378,8 +382,8 @@ const std::vector<MethodCase> kMethods{
          return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0);
      },
      request(0x34, concat(registrationData(), {0x05}))},
-    {"ResetFsState", 0xFF07, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.resetFsState(0x16)); }, request(0x07, {0x16})},
+    {"ResetFsState", 0xFF07, 0, [](NativeFiscalPrinter& p) { return plain(p.resetFsState(0x16)); },
+     request(0x07, {0x16})},
     {"CancelFsDocument", 0xFF08, 0,
      [](NativeFiscalPrinter& p) { return plain(p.cancelFsDocument()); }, request(0x08)},
     {"BeginFsCorrectionReceipt", 0xFF35, 0,

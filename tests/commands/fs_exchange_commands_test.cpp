@@ -175,7 +175,8 @@ TEST_P(FsExchangeEndToEnd, UpdateFileInParts) {
     }
     const auto parts = bench.device.state().fs.updateParts.at(1);
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(Bytes(parts.at(0).begin(), parts.at(0).end()), Bytes(file.begin(), file.begin() + 128));
+    EXPECT_EQ(Bytes(parts.at(0).begin(), parts.at(0).end()),
+              Bytes(file.begin(), file.begin() + 128));
     const auto& last = parts.at(2);
     EXPECT_EQ(Bytes(last.begin(), last.begin() + 44), Bytes(file.begin() + 256, file.end()));
     EXPECT_EQ(Bytes(last.begin() + 44, last.end()), Bytes(84, 0));
@@ -294,8 +295,7 @@ TEST_P(FsExchangeMethod, NonZeroResultKeepsTheDefaults) {
 using FsExchangeFixedLayout = FsExchangeMethod;
 
 TEST_P(FsExchangeFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code,
-                                sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
+    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
     try {
         method().call(*bench.printer);
         ADD_FAILURE() << "no exception";

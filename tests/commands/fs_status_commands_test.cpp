@@ -276,59 +276,85 @@ bool registrationAtDefaults(const FsFiscalResultsResponse& r) {
 }
 
 const std::vector<MethodCase> kMethods{
-    {"GetFsStatus", 0xFF01, 30, -9,
+    {"GetFsStatus",
+     0xFF01,
+     30,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFsStatus();
          return outcome(r, r.lifeState == 0 && r.warningFlags == 0 && r.dateTime == DateTime{} &&
                                r.fsNumber.empty() && r.lastDocumentNumber == 0);
      },
      {0xFF, 0x01, 1, 0, 0, 0}},
-    {"GetFsNumber", 0xFF02, 16, -11,
+    {"GetFsNumber",
+     0xFF02,
+     16,
+     -11,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFsNumber();
          return outcome(r, r.fsNumber.empty());
      },
      {0xFF, 0x02, 1, 0, 0, 0}},
-    {"GetFsDuration", 0xFF03, 5, -9,
+    {"GetFsDuration",
+     0xFF03,
+     5,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFsDuration();
          return outcome(r, r.endOfLife == std::array<std::uint8_t, 3>{} &&
                                r.registrationsLeft == 0 && r.registrationsCount == 0);
      },
      {0xFF, 0x03, 1, 0, 0, 0}},
-    {"GetFsVersionInfo", 0xFF04, 17, -9,
+    {"GetFsVersionInfo",
+     0xFF04,
+     17,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFsVersionInfo();
          return outcome(r, r.version.empty() && r.isDebug == 0);
      },
      {0xFF, 0x04, 1, 0, 0, 0}},
-    {"GetFsFiscalResults", 0xFF09, 48, -9,
+    {"GetFsFiscalResults",
+     0xFF09,
+     48,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFsFiscalResults();
          return outcome(r, registrationAtDefaults(r));
      },
      {0xFF, 0x09, 1, 0, 0, 0}},
-    {"GetFsFiscalResults2", 0xFF4C, 48, -9,
+    {"GetFsFiscalResults2",
+     0xFF4C,
+     48,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFsFiscalResults2(3);
          return outcome(r, registrationAtDefaults(r));
      },
      {0xFF, 0x4C, 1, 0, 0, 0, 0x03}},
-    {"GetInfoExchangeStatus", 0xFF39, 13, -9,
+    {"GetInfoExchangeStatus",
+     0xFF39,
+     13,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getInfoExchangeStatus();
          return outcome(r, r.exchangeStatus == 0 && r.messageCount == 0 &&
-                               r.firstDocumentNumber == 0 &&
-                               r.firstDocumentDateTime == DateTime{});
+                               r.firstDocumentNumber == 0 && r.firstDocumentDateTime == DateTime{});
      },
      {0xFF, 0x39, 1, 0, 0, 0}},
-    {"GetFdWithoutTicketCount", 0xFF3F, 2, -9,
+    {"GetFdWithoutTicketCount",
+     0xFF3F,
+     2,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getFdWithoutTicketCount();
          return outcome(r, r.unconfirmedCount == 0);
      },
      {0xFF, 0x3F, 1, 0, 0, 0}},
-    {"GetSessionParametrs", 0xFF40, 5, -9,
+    {"GetSessionParametrs",
+     0xFF40,
+     5,
+     -9,
      [](NativeFiscalPrinter& p) {
          auto r = p.getSessionParametrs();
          return outcome(r, r.sessionState == 0 && r.sessionNumber == 0 && r.receiptNumber == 0);
@@ -362,8 +388,7 @@ TEST_P(FsStatusMethod, NonZeroResultKeepsTheDefaults) {
 
 // An answer one byte shorter than its fixed layout fails and leaves the link usable.
 TEST_P(FsStatusMethod, ShortAnswerThrows) {
-    bench.device.overrideAnswer(method().code,
-                                sim::Answer{0, Bytes(method().fieldBytes - 1, '1')});
+    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, '1')});
     try {
         method().call(*bench.printer);
         ADD_FAILURE() << "no exception";

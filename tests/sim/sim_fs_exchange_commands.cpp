@@ -30,9 +30,7 @@ Answer outboxBlock(const CommandRequest& r, DeviceState& s) {
     const std::size_t size = r.data[2];
     const auto& outbox = s.fs.outbox;
     if (size > s.fs.outboxMaxBlock || offset + size > outbox.size()) return fail(kBadValue);
-    return AnswerWriter()
-        .bytes(std::span(outbox).subspan(offset, size))
-        .ok();
+    return AnswerWriter().bytes(std::span(outbox).subspan(offset, size)).ok();
 }
 
 Answer inboxStart(const CommandRequest& r, DeviceState& s) {

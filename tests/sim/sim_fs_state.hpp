@@ -19,7 +19,7 @@ using FsDateTime = std::array<std::uint8_t, 5>;
 // modes, the OFD's INN and the extended reason codes instead of the one-byte reason code.
 struct FsRegistration {
     FsDateTime dateTime{24, 5, 14, 10, 0};
-    std::string inn = "7707083893";  // 12-byte field, blank-padded on the wire
+    std::string inn = "7707083893";        // 12-byte field, blank-padded on the wire
     std::string rnm = "0000000001012345";  // 20-byte field
     std::uint8_t taxCode = 1;
     std::uint8_t workMode = 0;

@@ -41,8 +41,7 @@ struct GetLastFmRecordDateCommandFields : BaseOperatorNumberResponse {
 // ---- Commands ------------------------------------------------------------------------------
 
 using OpenSessionCommand = TemplatePasswordCommand<0xE0, BaseOperatorNumberResponse>;
-using PrintReportWithoutCleaningCommand =
-    TemplatePasswordCommand<0x40, BaseOperatorNumberResponse>;
+using PrintReportWithoutCleaningCommand = TemplatePasswordCommand<0x40, BaseOperatorNumberResponse>;
 using PrintReportWithCleaningCommand = TemplatePasswordCommand<0x41, BaseOperatorNumberResponse>;
 using PrintDepartmentReportCommand = TemplatePasswordCommand<0x42, BaseOperatorNumberResponse>;
 using PrintTaxReportCommand = TemplatePasswordCommand<0x43, BaseOperatorNumberResponse>;
@@ -52,10 +51,8 @@ using PrintZReportInBufferCommand = TemplatePasswordCommand<0xC6, BaseOperatorNu
 using PrintZReportFromBufferCommand = TemplatePasswordCommand<0xC7, BaseOperatorNumberResponse>;
 // The device initialises its fiscal memory without asking for a password.
 using InitFmCommand = TemplateBaseCommand<0x61, BaseResponse>;
-using GetLastFmRecordDateCommand =
-    TemplatePasswordCommand<0x63, GetLastFmRecordDateCommandFields>;
-using GetRangeDatesAndSessionsCommand =
-    TemplatePasswordCommand<0x64, RangedFiscalReportResponse>;
+using GetLastFmRecordDateCommand = TemplatePasswordCommand<0x63, GetLastFmRecordDateCommandFields>;
+using GetRangeDatesAndSessionsCommand = TemplatePasswordCommand<0x64, RangedFiscalReportResponse>;
 using InterruptFullReportCommand = TemplatePasswordCommand<0x68, BaseResponse>;
 
 // 0x60: the serial number in the device code page as one 8-byte field, zero-padded. A longer

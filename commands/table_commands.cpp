@@ -31,8 +31,8 @@ bool isRangedNumberField(std::uint8_t type, std::uint8_t size) {
 }
 
 std::tm localFields(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(when));
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr) {
         throw OutOfRangeException(fmt::format("time {} has no local date", seconds));
@@ -96,8 +96,8 @@ void WriteTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) 
             fmt::format("value {} does not fit a {}-byte table field", number, size));
     }
     if (!isNumber && text.size() > size) {
-        throw OutOfRangeException(fmt::format("text of {} bytes does not fit a {}-byte table field",
-                                              text.size(), size));
+        throw OutOfRangeException(
+            fmt::format("text of {} bytes does not fit a {}-byte table field", text.size(), size));
     }
     PasswordCommand::serialize(stream, info);
     stream.writeUint(table, 1);

@@ -111,8 +111,7 @@ class ReadTableCommand : public PasswordCommand {
     const bool isNumber;
 };
 
-class TableStructureCommand
-    : public TemplatePasswordFieldsCommand<0x2D, TableStructureFields, 1> {
+class TableStructureCommand : public TemplatePasswordFieldsCommand<0x2D, TableStructureFields, 1> {
   public:
     using Fields = TableStructureFields;
     TableStructureCommand(std::uint32_t password, std::uint8_t table)
@@ -151,8 +150,7 @@ class DateProgrammCommand : public TemplatePasswordFieldsCommand<0x22, BaseRespo
 };
 
 // 0x23: the date of 0x22 again, which makes the device take it.
-class DateConfirmationCommand
-    : public TemplatePasswordFieldsCommand<0x23, BaseResponse, 1, 1, 1> {
+class DateConfirmationCommand : public TemplatePasswordFieldsCommand<0x23, BaseResponse, 1, 1, 1> {
   public:
     DateConfirmationCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& date)
         : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]) {}

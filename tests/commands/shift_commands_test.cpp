@@ -108,29 +108,22 @@ Bytes withPassword(std::uint8_t code, Bytes rest = {}) {
 
 const std::vector<RequestCase> kRequests{
     {"OpenSession", [](NativeFiscalPrinter& p) { p.openSession(); }, withPassword(0xE0)},
-    {"ReportWithoutCleaning",
-     [](NativeFiscalPrinter& p) { p.printReportWithoutCleaning(); },
+    {"ReportWithoutCleaning", [](NativeFiscalPrinter& p) { p.printReportWithoutCleaning(); },
      withPassword(0x40)},
-    {"ReportWithCleaning",
-     [](NativeFiscalPrinter& p) { p.printReportWithCleaning(); },
+    {"ReportWithCleaning", [](NativeFiscalPrinter& p) { p.printReportWithCleaning(); },
      withPassword(0x41)},
-    {"DepartmentReport",
-     [](NativeFiscalPrinter& p) { p.printDepartmentReport(); },
+    {"DepartmentReport", [](NativeFiscalPrinter& p) { p.printDepartmentReport(); },
      withPassword(0x42)},
     {"TaxReport", [](NativeFiscalPrinter& p) { p.printTaxReport(); }, withPassword(0x43)},
     {"CashierReport", [](NativeFiscalPrinter& p) { p.printCashierReport(); }, withPassword(0x44)},
     {"OperationReg", [](NativeFiscalPrinter& p) { p.printOperationReg(); }, withPassword(0x2C)},
-    {"ZReportInBuffer",
-     [](NativeFiscalPrinter& p) { p.printZReportInBuffer(); },
+    {"ZReportInBuffer", [](NativeFiscalPrinter& p) { p.printZReportInBuffer(); },
      withPassword(0xC6)},
-    {"ZReportFromBuffer",
-     [](NativeFiscalPrinter& p) { p.printZReportFromBuffer(); },
+    {"ZReportFromBuffer", [](NativeFiscalPrinter& p) { p.printZReportFromBuffer(); },
      withPassword(0xC7)},
-    {"SerialNumberPadded",
-     [](NativeFiscalPrinter& p) { p.setSerialNumber("123"); },
+    {"SerialNumberPadded", [](NativeFiscalPrinter& p) { p.setSerialNumber("123"); },
      withPassword(0x60, {'1', '2', '3', 0, 0, 0, 0, 0})},
-    {"SerialNumberFull",
-     [](NativeFiscalPrinter& p) { p.setSerialNumber("00012345"); },
+    {"SerialNumberFull", [](NativeFiscalPrinter& p) { p.setSerialNumber("00012345"); },
      withPassword(0x60, {'0', '0', '0', '1', '2', '3', '4', '5'})},
     {"InitFmWithoutPassword", [](NativeFiscalPrinter& p) { p.initFm(); }, {0x61}},
     {"RecordsSum", [](NativeFiscalPrinter& p) { p.getFmRecordsSumm(1); }, withPassword(0x62, {1})},
@@ -159,8 +152,7 @@ const std::vector<RequestCase> kRequests{
     {"ReportOnSessionRange",
      [](NativeFiscalPrinter& p) { p.fiscalReportOnSessionRange(0, 1, 300); },
      withPassword(0x67, {0x00, 0x01, 0x00, 0x2C, 0x01})},
-    {"InterruptFullReport",
-     [](NativeFiscalPrinter& p) { p.interruptFullReport(); },
+    {"InterruptFullReport", [](NativeFiscalPrinter& p) { p.interruptFullReport(); },
      withPassword(0x68)},
 };
 
@@ -190,14 +182,11 @@ const std::vector<RefusalCase> kRefusals{
      [](NativeFiscalPrinter& p) { return p.setSerialNumber("12\xE4\xB8\xAD").error; }},
     {"SerialNumberInvalidUtf8",
      [](NativeFiscalPrinter& p) { return p.setSerialNumber("12\xC3").error; }},
-    {"RnmOf40Bits",
-     [](NativeFiscalPrinter& p) { return p.fiscalization(1, 1ULL << 40, 1).error; }},
-    {"InnOf48Bits",
-     [](NativeFiscalPrinter& p) { return p.fiscalization(1, 1, 1ULL << 48).error; }},
+    {"RnmOf40Bits", [](NativeFiscalPrinter& p) { return p.fiscalization(1, 1ULL << 40, 1).error; }},
+    {"InnOf48Bits", [](NativeFiscalPrinter& p) { return p.fiscalization(1, 1, 1ULL << 48).error; }},
     {"ReportFromBefore2000",
      [](NativeFiscalPrinter& p) {
-         return p.fiscalReportOnDateRange(0, localTime(1999, 12, 31), localTime(2024, 1, 1))
-             .error;
+         return p.fiscalReportOnDateRange(0, localTime(1999, 12, 31), localTime(2024, 1, 1)).error;
      }},
     {"ReportUntilAfter2255",
      [](NativeFiscalPrinter& p) {
@@ -250,7 +239,8 @@ bool rangeAtDefaults(const RangedFiscalReportResponse& r) {
 }
 
 const std::vector<MethodCase> kMethods{
-    {"OpenSession", 0xE0, 1, [](NativeFiscalPrinter& p) { return operatorOutcome(p.openSession()); }},
+    {"OpenSession", 0xE0, 1,
+     [](NativeFiscalPrinter& p) { return operatorOutcome(p.openSession()); }},
     {"ReportWithoutCleaning", 0x40, 1,
      [](NativeFiscalPrinter& p) { return operatorOutcome(p.printReportWithoutCleaning()); }},
     {"ReportWithCleaning", 0x41, 1,
@@ -273,8 +263,8 @@ const std::vector<MethodCase> kMethods{
     {"RecordsSum", 0x62, 27,
      [](NativeFiscalPrinter& p) {
          const auto r = p.getFmRecordsSumm(0);
-         return outcome(r, r.operatorNumber == 0 && r.sum1 == 0 && r.sum2 == 0 && r.sum3 == 0 &&
-                               r.sum4 == 0);
+         return outcome(
+             r, r.operatorNumber == 0 && r.sum1 == 0 && r.sum2 == 0 && r.sum3 == 0 && r.sum4 == 0);
      }},
     {"LastRecordDate", 0x63, 5,
      [](NativeFiscalPrinter& p) {
@@ -380,11 +370,10 @@ TEST_P(ShiftEndToEnd, ASessionFromOpeningToItsDailyReport) {
     EXPECT_EQ(printer.openSession().error, 0x33);  // already open
 
     using Report = BaseOperatorNumberResponse (NativeFiscalPrinter::*)();
-    const std::array<Report, 5> reports{&NativeFiscalPrinter::printReportWithoutCleaning,
-                                        &NativeFiscalPrinter::printDepartmentReport,
-                                        &NativeFiscalPrinter::printTaxReport,
-                                        &NativeFiscalPrinter::printCashierReport,
-                                        &NativeFiscalPrinter::printOperationReg};
+    const std::array<Report, 5> reports{
+        &NativeFiscalPrinter::printReportWithoutCleaning,
+        &NativeFiscalPrinter::printDepartmentReport, &NativeFiscalPrinter::printTaxReport,
+        &NativeFiscalPrinter::printCashierReport, &NativeFiscalPrinter::printOperationReg};
     NativeFiscalPrinter& device = *bench.printer;
     for (const Report report : reports) {
         const auto r = (device.*report)();
@@ -512,8 +501,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, ShiftMethod,
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftFixedLayout,
                          testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
                          caseName<MethodCase>);
-INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols,
-                         [](const auto& info) { return std::string(test::protocolLabel(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, [](const auto& info) {
+    return std::string(test::protocolLabel(info.param));
+});
 
 }  // namespace
 }  // namespace vestra

@@ -37,8 +37,8 @@ R readAnswer(Bytes answer, std::uint16_t expected) {
     return response;
 }
 
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour,
-                                                int minute, int second) {
+std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
     std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -198,7 +198,9 @@ Bytes withPassword(std::uint8_t code, Bytes rest = {}) {
 }
 
 // 1E, password, table 1, row 2, field 3, then the value.
-Bytes tableWrite(Bytes value) { return withPassword(0x1E, concat({0x01, 0x02, 0x00, 0x03}, value)); }
+Bytes tableWrite(Bytes value) {
+    return withPassword(0x1E, concat({0x01, 0x02, 0x00, 0x03}, value));
+}
 
 const std::vector<RequestCase> kRequests{
     {"WriteNumberOfTwoBytes",
@@ -211,10 +213,8 @@ const std::vector<RequestCase> kRequests{
      [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::uint32_t{0x01020304}, 6); },
      tableWrite({0x04, 0x03, 0x02, 0x01, 0x00, 0x00})},
     {"WriteNumberOfNoBytes",
-     [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::uint32_t{0}, 0); },
-     tableWrite({})},
-    {"WriteShortText",
-     [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::string("ABC"), 5); },
+     [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::uint32_t{0}, 0); }, tableWrite({})},
+    {"WriteShortText", [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::string("ABC"), 5); },
      tableWrite({0x41, 0x42, 0x43, 0x00, 0x00})},
     {"WriteFullText",
      [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::string("ABCDE"), 5); },
@@ -222,30 +222,25 @@ const std::vector<RequestCase> kRequests{
     {"WriteTextBytesUnchanged",
      [](NativeFiscalPrinter& p) { p.writeTable(1, 2, 3, std::string("\xCF\xF0\x00\xFF", 4), 4); },
      tableWrite({0xCF, 0xF0, 0x00, 0xFF})},
-    {"Read",
-     [](NativeFiscalPrinter& p) { p.readTable(1, 0x0102, 3, true, 4); },
+    {"Read", [](NativeFiscalPrinter& p) { p.readTable(1, 0x0102, 3, true, 4); },
      withPassword(0x1F, {0x01, 0x02, 0x01, 0x03})},
-    {"TableStructure", [](NativeFiscalPrinter& p) { p.tableStructure(7); }, withPassword(0x2D, {7})},
-    {"FieldStructure",
-     [](NativeFiscalPrinter& p) { p.tableFieldStructure(7, 9); },
+    {"TableStructure", [](NativeFiscalPrinter& p) { p.tableStructure(7); },
+     withPassword(0x2D, {7})},
+    {"FieldStructure", [](NativeFiscalPrinter& p) { p.tableFieldStructure(7, 9); },
      withPassword(0x2E, {7, 9})},
     {"InitTables", [](NativeFiscalPrinter& p) { p.initTables(); }, withPassword(0x24)},
     {"ResetSummary", [](NativeFiscalPrinter& p) { p.resetSummary(); }, withPassword(0x27)},
-    {"PointPosition",
-     [](NativeFiscalPrinter& p) { p.setPointPosition(1); },
+    {"PointPosition", [](NativeFiscalPrinter& p) { p.setPointPosition(1); },
      withPassword(0x20, {0x01})},
-    {"Time",
-     [](NativeFiscalPrinter& p) { p.timeProgramm(localTime(2025, 2, 5, 13, 7, 9)); },
+    {"Time", [](NativeFiscalPrinter& p) { p.timeProgramm(localTime(2025, 2, 5, 13, 7, 9)); },
      withPassword(0x21, {0x0D, 0x07, 0x09})},
-    {"Date",
-     [](NativeFiscalPrinter& p) { p.dateProgramm(localTime(2025, 2, 5, 13, 7, 9)); },
+    {"Date", [](NativeFiscalPrinter& p) { p.dateProgramm(localTime(2025, 2, 5, 13, 7, 9)); },
      withPassword(0x22, {0x05, 0x02, 0x19})},
     // Ten minutes after local midnight the UTC date is still the day before.
     {"DateIsTheLocalDay",
      [](NativeFiscalPrinter& p) { p.dateConfirmation(localTime(2025, 2, 5, 0, 10, 0)); },
      withPassword(0x23, {0x05, 0x02, 0x19})},
-    {"ServiceCenterPassword",
-     [](NativeFiscalPrinter& p) { p.setNewSCPassword(0x01020304); },
+    {"ServiceCenterPassword", [](NativeFiscalPrinter& p) { p.setNewSCPassword(0x01020304); },
      withPassword(0xF3, {0x04, 0x03, 0x02, 0x01})},
 };
 
@@ -284,7 +279,9 @@ const std::vector<RefusalCase> kRefusals{
          return p.writeTable(1, 2, 3, std::uint32_t{1}, 0xFFFFFFFF).error;
      }},
     {"DateBefore2000",
-     [](NativeFiscalPrinter& p) { return p.dateProgramm(localTime(1999, 12, 31, 12, 0, 0)).error; }},
+     [](NativeFiscalPrinter& p) {
+         return p.dateProgramm(localTime(1999, 12, 31, 12, 0, 0)).error;
+     }},
     {"DateAfter2255",
      [](NativeFiscalPrinter& p) {
          return p.dateConfirmation(localTime(2256, 1, 1, 12, 0, 0)).error;
@@ -330,9 +327,13 @@ const auto kSomeTime = localTime(2025, 2, 5, 13, 7, 9);
 
 const std::vector<MethodCase> kMethods{
     {"WriteNumber", 0x1E, 0,
-     [](NativeFiscalPrinter& p) { return outcome(p.writeTable(1, 1, 1, std::uint32_t{1}, 1), true); }},
+     [](NativeFiscalPrinter& p) {
+         return outcome(p.writeTable(1, 1, 1, std::uint32_t{1}, 1), true);
+     }},
     {"WriteText", 0x1E, 0,
-     [](NativeFiscalPrinter& p) { return outcome(p.writeTable(1, 1, 3, std::string("A"), 10), true); }},
+     [](NativeFiscalPrinter& p) {
+         return outcome(p.writeTable(1, 1, 3, std::string("A"), 10), true);
+     }},
     {"ReadNumber", 0x1F, 4,
      [](NativeFiscalPrinter& p) {
          const auto r = p.readTable(1, 1, 4, true, 4);
@@ -346,16 +347,18 @@ const std::vector<MethodCase> kMethods{
     {"FieldStructure", 0x2E, 42,
      [](NativeFiscalPrinter& p) {
          const auto r = p.tableFieldStructure(1, 2);
-         return outcome(r, r.name.empty() && r.type == 0 && r.size == 0 && r.minValue == 0 &&
-                               r.maxValue == 0);
+         return outcome(
+             r, r.name.empty() && r.type == 0 && r.size == 0 && r.minValue == 0 && r.maxValue == 0);
      }},
     {"InitTables", 0x24, 0, [](NativeFiscalPrinter& p) { return outcome(p.initTables(), true); }},
     {"ResetSummary", 0x27, 0,
      [](NativeFiscalPrinter& p) { return outcome(p.resetSummary(), true); }},
     {"PointPosition", 0x20, 0,
      [](NativeFiscalPrinter& p) { return outcome(p.setPointPosition(0), true); }},
-    {"Time", 0x21, 0, [](NativeFiscalPrinter& p) { return outcome(p.timeProgramm(kSomeTime), true); }},
-    {"Date", 0x22, 0, [](NativeFiscalPrinter& p) { return outcome(p.dateProgramm(kSomeTime), true); }},
+    {"Time", 0x21, 0,
+     [](NativeFiscalPrinter& p) { return outcome(p.timeProgramm(kSomeTime), true); }},
+    {"Date", 0x22, 0,
+     [](NativeFiscalPrinter& p) { return outcome(p.dateProgramm(kSomeTime), true); }},
     {"DateConfirmation", 0x23, 0,
      [](NativeFiscalPrinter& p) { return outcome(p.dateConfirmation(kSomeTime), true); }},
     {"ServiceCenterPassword", 0xF3, 0,
@@ -467,8 +470,9 @@ TEST_P(TableEndToEnd, WrittenValuesReadBack) {
         ASSERT_EQ(d.error, 0);
         const bool isNumber = d.type != TableFieldStructureFields::kTextType;
         ASSERT_EQ(isNumber, c.number.has_value());
-        const auto written = isNumber ? printer.writeTable(c.table, c.row, c.field, *c.number, d.size)
-                                      : printer.writeTable(c.table, c.row, c.field, c.text, d.size);
+        const auto written = isNumber
+                                 ? printer.writeTable(c.table, c.row, c.field, *c.number, d.size)
+                                 : printer.writeTable(c.table, c.row, c.field, c.text, d.size);
         ASSERT_EQ(written.error, 0);
         const auto r = printer.readTable(c.table, c.row, c.field, isNumber, d.size);
         ASSERT_EQ(r.error, 0);
@@ -558,8 +562,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, TableMethod,
 INSTANTIATE_TEST_SUITE_P(Tcp, TableFixedLayout,
                          testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
                          caseName<MethodCase>);
-INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols,
-                         [](const auto& info) { return std::string(test::protocolLabel(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, [](const auto& info) {
+    return std::string(test::protocolLabel(info.param));
+});
 
 }  // namespace
 }  // namespace vestra

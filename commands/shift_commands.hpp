@@ -75,7 +75,9 @@ class GetFmRecordsSummCommand : public TemplatePasswordFieldsCommand<0x62, FmRec
   public:
     using Fields = FmRecordsSumFields;
     GetFmRecordsSummCommand(std::uint32_t password, std::uint8_t sumType)
-        : TemplatePasswordFieldsCommand(password, sumType) {}
+        : TemplatePasswordFieldsCommand(password, sumType), sumType(sumType) {}
+
+    const std::uint8_t sumType;
 };
 
 // 0x65: the tax inspector's new password (4 bytes), the registration number (5) and the
@@ -86,9 +88,16 @@ class FiscalizationCommand
   public:
     FiscalizationCommand(std::uint32_t password, std::uint32_t newPassword, std::uint64_t rnm,
                          std::uint64_t inn)
-        : TemplatePasswordFieldsCommand(password, newPassword, rnm, inn) {}
+        : TemplatePasswordFieldsCommand(password, newPassword, rnm, inn),
+          newPassword(newPassword),
+          rnm(rnm),
+          inn(inn) {}
 
     std::vector<SecretSpan> secretSpans() const override;
+
+    const std::uint32_t newPassword;
+    const std::uint64_t rnm;
+    const std::uint64_t inn;
 };
 
 // 0x66: report type, then the first and last day, each as {day, month, year - 2000}.
@@ -99,7 +108,14 @@ class FiscalReportOnDateRangeCommand
                                    const std::array<std::uint8_t, 3>& firstDate,
                                    const std::array<std::uint8_t, 3>& lastDate)
         : TemplatePasswordFieldsCommand(password, reportType, firstDate[0], firstDate[1],
-                                        firstDate[2], lastDate[0], lastDate[1], lastDate[2]) {}
+                                        firstDate[2], lastDate[0], lastDate[1], lastDate[2]),
+          reportType(reportType),
+          firstDate(firstDate),
+          lastDate(lastDate) {}
+
+    const std::uint8_t reportType;
+    const std::array<std::uint8_t, 3> firstDate;
+    const std::array<std::uint8_t, 3> lastDate;
 };
 
 class FiscalReportOnSessionRangeCommand
@@ -107,7 +123,14 @@ class FiscalReportOnSessionRangeCommand
   public:
     FiscalReportOnSessionRangeCommand(std::uint32_t password, std::uint8_t reportType,
                                       std::uint16_t firstSession, std::uint16_t lastSession)
-        : TemplatePasswordFieldsCommand(password, reportType, firstSession, lastSession) {}
+        : TemplatePasswordFieldsCommand(password, reportType, firstSession, lastSession),
+          reportType(reportType),
+          firstSession(firstSession),
+          lastSession(lastSession) {}
+
+    const std::uint8_t reportType;
+    const std::uint16_t firstSession;
+    const std::uint16_t lastSession;
 };
 
 }  // namespace vestra

@@ -115,7 +115,9 @@ class TableStructureCommand : public TemplatePasswordFieldsCommand<0x2D, TableSt
   public:
     using Fields = TableStructureFields;
     TableStructureCommand(std::uint32_t password, std::uint8_t table)
-        : TemplatePasswordFieldsCommand(password, table) {}
+        : TemplatePasswordFieldsCommand(password, table), table(table) {}
+
+    const std::uint8_t table;
 };
 
 class TableFieldStructureCommand
@@ -123,7 +125,10 @@ class TableFieldStructureCommand
   public:
     using Fields = TableFieldStructureFields;
     TableFieldStructureCommand(std::uint32_t password, std::uint8_t table, std::uint8_t field)
-        : TemplatePasswordFieldsCommand(password, table, field) {}
+        : TemplatePasswordFieldsCommand(password, table, field), table(table), field(field) {}
+
+    const std::uint8_t table;
+    const std::uint8_t field;
 };
 
 using InitTablesCommand = TemplatePasswordCommand<0x24, BaseResponse>;
@@ -132,37 +137,47 @@ using ResetSummaryCommand = TemplatePasswordCommand<0x27, BaseResponse>;
 class SetPointPositionCommand : public TemplatePasswordFieldsCommand<0x20, BaseResponse, 1> {
   public:
     SetPointPositionCommand(std::uint32_t password, std::uint8_t position)
-        : TemplatePasswordFieldsCommand(password, position) {}
+        : TemplatePasswordFieldsCommand(password, position), position(position) {}
+
+    const std::uint8_t position;
 };
 
 // 0x21: hour, minute, second.
 class TimeProgrammCommand : public TemplatePasswordFieldsCommand<0x21, BaseResponse, 1, 1, 1> {
   public:
     TimeProgrammCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& time)
-        : TemplatePasswordFieldsCommand(password, time[0], time[1], time[2]) {}
+        : TemplatePasswordFieldsCommand(password, time[0], time[1], time[2]), time(time) {}
+
+    const std::array<std::uint8_t, 3> time;
 };
 
 // 0x22: day, month, year minus 2000.
 class DateProgrammCommand : public TemplatePasswordFieldsCommand<0x22, BaseResponse, 1, 1, 1> {
   public:
     DateProgrammCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& date)
-        : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]) {}
+        : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]), date(date) {}
+
+    const std::array<std::uint8_t, 3> date;
 };
 
 // 0x23: the date of 0x22 again, which makes the device take it.
 class DateConfirmationCommand : public TemplatePasswordFieldsCommand<0x23, BaseResponse, 1, 1, 1> {
   public:
     DateConfirmationCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& date)
-        : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]) {}
+        : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]), date(date) {}
+
+    const std::array<std::uint8_t, 3> date;
 };
 
 // 0xF3: the new service-centre password, masked in traces.
 class SetNewSCPasswordCommand : public TemplatePasswordFieldsCommand<0xF3, BaseResponse, 4> {
   public:
     SetNewSCPasswordCommand(std::uint32_t password, std::uint32_t newPassword)
-        : TemplatePasswordFieldsCommand(password, newPassword) {}
+        : TemplatePasswordFieldsCommand(password, newPassword), newPassword(newPassword) {}
 
     std::vector<SecretSpan> secretSpans() const override;
+
+    const std::uint32_t newPassword;
 };
 
 // ---- Time points as device dates and times -------------------------------------------------

@@ -94,7 +94,8 @@ const std::vector<CommandCase> kCases{
     {"WrongPassword", defaults, {0x10, 0x63, 0, 0, 0}, {0x10, 0x4F}},
     {"PasswordCutShort", defaults, {0x10, 0x1E, 0}, {0x10, 0x7E}},
     {"UnknownCommand", defaults, {0x99, 0xAA}, {0x99, 0x37}},
-    {"UnknownStorageCommand", defaults, {0xFF, 0x01}, {0xFF, 0x01, 0x37}},
+    // Beyond the fiscal storage codes the device knows.
+    {"UnknownStorageCommand", defaults, {0xFF, 0x7F}, {0xFF, 0x7F, 0x37}},
     {"LoneStoragePrefix", defaults, {0xFF}, {0xFF, 0x7E}},
     {"LoneServicePrefix", defaults, {0xFE}, {0xFE, 0x7E}},
 };

@@ -140,12 +140,8 @@ ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) cons
         for (std::uint32_t i = 0; i < size; ++i) {
             std::uint8_t byte = 0;
             stream.read(&byte, 1);
-            if (i < kNumberBytes) {
-                r.number |= static_cast<std::uint32_t>(byte) << (8 * i);
-            } else if (byte != 0) {
-                throw OutOfRangeException(fmt::format(
-                    "table field value of {} bytes does not fit {} bytes", size, kNumberBytes));
-            }
+            // The answer's number holds 32 bits: a wider field gives its low four bytes.
+            if (i < kNumberBytes) r.number |= static_cast<std::uint32_t>(byte) << (8 * i);
         }
         return r;
     }

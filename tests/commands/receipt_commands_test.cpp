@@ -40,7 +40,13 @@ class SerializerDevice : public DeviceContext {
         properties_.flags = bit23 ? (1ULL << 23) : 0;
         properties_.maxCmdLength = maxCmdLength;
     }
-    SerializerProperties getSerializerProperties() override { return properties_; }
+    SerializerProperties getSerializerProperties() override {
+        if (failure != 0) throw BadCommandResultException(failure);
+        return properties_;
+    }
+
+    // A model command that fails while the properties are loaded.
+    std::int32_t failure = 0;
 
     std::uint64_t readTable8Value() override { unused(); }
     std::string getOperatorName() override { unused(); }
@@ -337,6 +343,22 @@ TEST(ReceiptTextLimit, FreeFrameOverTheLink) {
         EXPECT_TRUE(bench.device.requests().empty());
         bench.printer->getProtocol().setDevice(nullptr);
     }
+}
+
+// Properties that cannot be loaded end the receipt command with the failed command's code.
+TEST(ReceiptTextLimit, PropertiesThatFailToLoadStopTheCommand) {
+    SerializerDevice device(true, 255);
+    device.failure = 0x37;
+    test::FacadeBench bench(sim::Protocol::V1);
+    bench.printer->getProtocol().setDevice(&device);
+    bench.device.clearRequests();
+    EXPECT_EQ(bench.printer->sale(1000, 100, 1, 0, 0, 0, 0, "").error, 0x37);
+    EXPECT_EQ(bench.printer->closeCheck(100, 0, 0, 0, 0, 0, 0, 0, 0, "").error, 0x37);
+    EXPECT_TRUE(bench.device.requests().empty());
+    // The classic limit needs no properties: the discount goes out.
+    bench.printer->discount(1, 0, 0, 0, 0, "");
+    EXPECT_EQ(bench.device.requests().size(), 1u);
+    bench.printer->getProtocol().setDevice(nullptr);
 }
 
 // ---- End to end ---------------------------------------------------------------------------

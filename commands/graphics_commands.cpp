@@ -37,9 +37,8 @@ void PrintGraphicsExCommand::serialize(ByteStream& stream, const ProtocolInfo* i
     if (sendsGraphicsPrintFlags(info)) stream.writeUint(flags, 1);
 }
 
-PrintBarcodeLineCommand::PrintBarcodeLineCommand(std::uint32_t password,
-                                                 std::uint16_t repeatCount, std::uint8_t flags,
-                                                 std::vector<std::uint8_t> data)
+PrintBarcodeLineCommand::PrintBarcodeLineCommand(std::uint32_t password, std::uint16_t repeatCount,
+                                                 std::uint8_t flags, std::vector<std::uint8_t> data)
     : TemplatePasswordCommand(password),
       repeatCount(repeatCount),
       flags(flags),

@@ -81,9 +81,9 @@ class TemplateFieldsDataCommand : public PasswordCommand {
 // 0x4E: line length, first line, number of lines, buffer type, then the lines.
 class LoadGraphics512Command : public TemplateFieldsDataCommand<0x4E, 1, 2, 2, 1> {
   public:
-    LoadGraphics512Command(std::uint32_t password, std::uint8_t lineLength,
-                           std::uint16_t firstLine, std::uint16_t lineCount,
-                           std::uint8_t bufferType, std::vector<std::uint8_t> data)
+    LoadGraphics512Command(std::uint32_t password, std::uint8_t lineLength, std::uint16_t firstLine,
+                           std::uint16_t lineCount, std::uint8_t bufferType,
+                           std::vector<std::uint8_t> data)
         : TemplateFieldsDataCommand(password, {lineLength, firstLine, lineCount, bufferType},
                                     std::move(data)) {}
 };
@@ -120,8 +120,8 @@ class PrintGraphicsExCommand : public PasswordCommand {
     using Response = BaseOperatorNumberResponse;
     static constexpr std::uint16_t kCode = 0xC3;
 
-    PrintGraphicsExCommand(std::uint32_t password, std::uint16_t firstLine,
-                           std::uint16_t lastLine, std::uint8_t flags);
+    PrintGraphicsExCommand(std::uint32_t password, std::uint16_t firstLine, std::uint16_t lastLine,
+                           std::uint8_t flags);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
 
@@ -132,8 +132,7 @@ class PrintGraphicsExCommand : public PasswordCommand {
 
 // 0xC5: repetitions, the print flags where the device takes them, and the graphic line,
 // zero-filled to the device's line width when the device is known.
-class PrintBarcodeLineCommand
-    : public TemplatePasswordCommand<0xC5, BaseOperatorNumberResponse> {
+class PrintBarcodeLineCommand : public TemplatePasswordCommand<0xC5, BaseOperatorNumberResponse> {
   public:
     PrintBarcodeLineCommand(std::uint32_t password, std::uint16_t repeatCount, std::uint8_t flags,
                             std::vector<std::uint8_t> data);

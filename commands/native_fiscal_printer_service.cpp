@@ -6,7 +6,9 @@ ReadPrintBufferCommand::Fields NativeFiscalPrinter::readPrintBuffer(std::uint32_
     return run<ReadPrintBufferCommand>(firstLine);
 }
 
-BaseResponse NativeFiscalPrinter::plainTransferModeOn() { return run<PlainTransferModeOnCommand>(); }
+BaseResponse NativeFiscalPrinter::plainTransferModeOn() {
+    return run<PlainTransferModeOnCommand>();
+}
 
 BaseResponse NativeFiscalPrinter::plainTransferModeOff() {
     return run<PlainTransferModeOffCommand>();

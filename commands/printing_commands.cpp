@@ -20,7 +20,8 @@ bool PrintDocumentHeaderFields::fillFields(ByteStream& stream, std::uint16_t exp
 std::size_t lineTextMax(const ByteStream& stream, const ProtocolInfo* info) {
     if (info == nullptr || info->device == nullptr) return kDefaultLineTextMax;
     if (!info->device->getSerializerProperties().flagBit23()) return kDefaultLineTextMax;
-    return static_cast<std::size_t>(std::max<std::int64_t>(0, info->device->getFreeFrameSpace(stream)));
+    return static_cast<std::size_t>(
+        std::max<std::int64_t>(0, info->device->getFreeFrameSpace(stream)));
 }
 
 void writeLineText(ByteStream& stream, const ProtocolInfo* info, const std::string& text,
@@ -39,7 +40,10 @@ PrintBasicLineWithFontCommand::PrintBasicLineWithFontCommand(std::uint32_t passw
                                                              std::uint8_t flags,
                                                              std::uint8_t fontNumber,
                                                              std::string text)
-    : PasswordCommand(kCode, password), flags(flags), fontNumber(fontNumber), text(std::move(text)) {}
+    : PasswordCommand(kCode, password),
+      flags(flags),
+      fontNumber(fontNumber),
+      text(std::move(text)) {}
 
 void PrintBasicLineWithFontCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     PasswordCommand::serialize(stream, info);

@@ -109,7 +109,8 @@ bool ProgramFactorySerial::validate(const ProtocolInfo*) const {
 void ProgramFactorySerial::serialize(ByteStream& stream, const ProtocolInfo*) const {
     writeCommandCode(stream, code);
     stream.writeUint(kSubCode, 1);
-    const std::string digits = std::string(kDigits - std::min(kDigits, serial.size()), '0') + serial;
+    const std::string digits =
+        std::string(kDigits - std::min(kDigits, serial.size()), '0') + serial;
     stream.write(digits.data(), digits.size());
 }
 

@@ -42,9 +42,14 @@ const std::vector<MethodCase>& graphicsMethodCases() {
              return s.graphics512Lines.size() == 3 &&
                     s.graphics512Lines.at(3) == Bytes(all.begin() + 80, all.end());
          }},
-        {"LoadGraphicsEx", 0xC4, [](auto& p) { return outcome(p.loadGraphicsEx(0x0105, {7, 8})); },
+        {"LoadGraphicsEx", 0xC4,
+         [](auto& p) {
+             return outcome(p.loadGraphicsEx(0x0105, {7, 8}));
+         },
          request(0xC4, {0x05, 0x01, 7, 8}), "", 1,
-         [](const sim::DeviceState& s) { return s.graphicsLines.at(0x0105) == Bytes{7, 8}; }},
+         [](const sim::DeviceState& s) {
+             return s.graphicsLines.at(0x0105) == Bytes{7, 8};
+         }},
         {"PrintGraphics512", 0x4D,
          [](auto& p) { return outcome(p.printGraphics512(1, 300, 2, 3, 0x82)); },
          request(0x4D, {1, 0, 0x2C, 0x01, 2, 3, 0x82}), "graphics512 1 300 2 3 130", 1},
@@ -58,8 +63,8 @@ const std::vector<MethodCase>& graphicsMethodCases() {
          request(0xC5, concat({0x03, 0x01, 2}, counting(10))), "barcode line 259 2 10 bytes", 1},
         {"Print2DBarcode", 0xDE,
          [](auto& p) { return outcome(p.print2DBarcode(0x41, 300, 1, 2, 3, 4, 5, 6, 1)); },
-         request(0xDE, {0x41, 0x2C, 0x01, 1, 2, 3, 4, 5, 6, 1}),
-         "2d barcode 65 300 1 2 3 4 5 6 1", 1},
+         request(0xDE, {0x41, 0x2C, 0x01, 1, 2, 3, 4, 5, 6, 1}), "2d barcode 65 300 1 2 3 4 5 6 1",
+         1},
         {"UploadData", 0xDD, [](auto& p) { return outcome(p.uploadData(0, 127, counting(64))); },
          request(0xDD, concat({0, 127}, counting(64))), "", 1,
          [](const sim::DeviceState& s) { return s.uploadedBlocks.at(127) == counting(64); }},
@@ -187,7 +192,8 @@ TEST_P(GraphicsOnDevice, TwoDimensionalBarcodeAnswerTail) {
         EXPECT_EQ(r.operatorNumber, 1);
         const bool full = !c.tail.empty();
         const std::vector<int> bytes{r.byte1, r.byte2, r.byte3, r.byte4, r.byte5};
-        const std::vector<int> expected = full ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>(5, 0);
+        const std::vector<int> expected =
+            full ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>(5, 0);
         EXPECT_EQ(bytes, expected);
         EXPECT_EQ(r.word1, full ? 0x1234 : 0);
         EXPECT_EQ(r.word2, full ? 0x5678 : 0);
@@ -196,7 +202,9 @@ TEST_P(GraphicsOnDevice, TwoDimensionalBarcodeAnswerTail) {
 
 INSTANTIATE_TEST_SUITE_P(Tcp, GraphicsOnDevice,
                          testing::Values(sim::Protocol::V1, sim::Protocol::V2),
-                         [](const auto& info) { return std::string(test::protocolLabel(info.param)); });
+                         [](const auto& info) {
+                             return std::string(test::protocolLabel(info.param));
+                         });
 
 }  // namespace
 }  // namespace vestra

@@ -53,8 +53,7 @@ const std::vector<MethodCase> kMethods{
      "line 2 \xCF\xF0\xE8\xE2\xE5\xF2", 1},
     {"EmptyBasicLine", 0x17, [](auto& p) { return outcome(p.printBasicLine(2, "")); },
      request(0x17, concat({2}, Bytes(40, 0))), "line 2 ", 1},
-    {"LineWithFont", 0x2F,
-     [](auto& p) { return outcome(p.printBasicLineWithFont(2, 3, "abc")); },
+    {"LineWithFont", 0x2F, [](auto& p) { return outcome(p.printBasicLineWithFont(2, 3, "abc")); },
      request(0x2F, concat({2, 3}, field("abc", 40))), "font 2 3 abc", 1},
     {"DocumentHeader", 0x18,
      [](auto& p) { return outcome(p.printDocumentHeader("Invoice", 0x0102)); },
@@ -63,10 +62,9 @@ const std::vector<MethodCase> kMethods{
      [](auto& p) { return outcome(p.printDocumentHeader(std::string(30, 'N'), 7)); },
      request(0x18, concat(field(std::string(30, 'N'), 30), {7, 0})),
      "header " + std::string(30, 'N') + " 7", 3},
-    {"Test", 0x19, [](auto& p) { return outcome(p.test(10)); }, request(0x19, {10}), "test 10",
+    {"Test", 0x19, [](auto& p) { return outcome(p.test(10)); }, request(0x19, {10}), "test 10", 1},
+    {"CutCheck", 0x25, [](auto& p) { return outcome(p.cutCheck(1)); }, request(0x25, {1}), "cut 1",
      1},
-    {"CutCheck", 0x25, [](auto& p) { return outcome(p.cutCheck(1)); }, request(0x25, {1}),
-     "cut 1", 1},
     {"OpenCashDrawer", 0x28, [](auto& p) { return outcome(p.openCashDrawer(0)); },
      request(0x28, {0}), "drawer 0", 1},
     {"FeedDocument", 0x29, [](auto& p) { return outcome(p.feedDocument(2, 5)); },
@@ -75,8 +73,8 @@ const std::vector<MethodCase> kMethods{
      request(0x53, {1}), "finish 1", 1},
     {"InterruptTest", 0x2B, [](auto& p) { return outcome(p.interruptTest()); }, request(0x2B),
      "interrupt test", 1},
-    {"PrintCliche", 0x52, [](auto& p) { return outcome(p.printCliche()); }, request(0x52),
-     "cliche", 1},
+    {"PrintCliche", 0x52, [](auto& p) { return outcome(p.printCliche()); }, request(0x52), "cliche",
+     1},
     {"PrintTrailer", 0x54, [](auto& p) { return outcome(p.printTrailer()); }, request(0x54),
      "trailer", 1},
     {"RepeatDocument", 0x8C, [](auto& p) { return outcome(p.repeatDocument()); }, request(0x8C),
@@ -277,10 +275,10 @@ INSTANTIATE_TEST_SUITE_P(Tcp, PrintingMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          [](const auto& info) { return caseName(info); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Graphics, PrintingMethod,
-    testing::Combine(kProtocols, testing::ValuesIn(test::graphicsMethodCases())),
-    [](const auto& info) { return caseName(info); });
+INSTANTIATE_TEST_SUITE_P(Graphics, PrintingMethod,
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(test::graphicsMethodCases())),
+                         [](const auto& info) { return caseName(info); });
 
 INSTANTIATE_TEST_SUITE_P(Tcp, LineText,
                          testing::Combine(kProtocols, testing::ValuesIn(kLineMethods)),

@@ -50,10 +50,9 @@ TEST(ExchangeTimeoutCode, StepsOfTheTimeoutRule) {
         std::uint64_t ms;
         std::uint8_t code;
     };
-    const Case cases[] = {{0, 0},       {100, 100},     {150, 150},     {151, 150},
-                          {299, 150},   {300, 151},     {14999, 248},   {15000, 250},
-                          {29999, 250}, {30000, 251},   {104999, 255},  {105000, 0},
-                          {UINT64_MAX, 0}};
+    const Case cases[] = {{0, 0},        {100, 100},   {150, 150},     {151, 150},   {299, 150},
+                          {300, 151},    {14999, 248}, {15000, 250},   {29999, 250}, {30000, 251},
+                          {104999, 255}, {105000, 0},  {UINT64_MAX, 0}};
     for (const Case& c : cases) EXPECT_EQ(exchangeTimeoutCode(c.ms), c.code) << c.ms;
 }
 
@@ -241,8 +240,10 @@ TEST_P(ServiceEndToEnd, GlyphBitmapMustHoldWholeRows) {
         const auto sent = bench.device.requests();
         ASSERT_EQ(sent.size(), c.error == 0 ? 1u : 0u);
         if (c.error == 0) {
-            const Bytes head{0xFE, 0x03, 0x41, static_cast<std::uint8_t>(c.width), 0,
-                             static_cast<std::uint8_t>(c.height), 0};
+            const Bytes head{0xFE, 0x03,
+                             0x41, static_cast<std::uint8_t>(c.width),
+                             0,    static_cast<std::uint8_t>(c.height),
+                             0};
             EXPECT_EQ(sent[0].raw, concat(head, Bytes(c.bytes, 0x5A)));
         }
     }
@@ -276,17 +277,18 @@ const std::vector<MethodCase> kMethods{
          return outcome(r, r.lineLength == 0 && r.lines.empty());
      },
      service(0x02, {4, 3, 2, 1}), 1},
-    {"StartBlockingMode", sim::serviceKey(0x07), [](auto& p) { return outcome(p.startBlockingMode()); },
-     service(0x07), 0},
-    {"StopBlockingMode", sim::serviceKey(0x08), [](auto& p) { return outcome(p.stopBlockingMode()); },
-     service(0x08), 0},
+    {"StartBlockingMode", sim::serviceKey(0x07),
+     [](auto& p) { return outcome(p.startBlockingMode()); }, service(0x07), 0},
+    {"StopBlockingMode", sim::serviceKey(0x08),
+     [](auto& p) { return outcome(p.stopBlockingMode()); }, service(0x08), 0},
     {"RebootToDfuMode", sim::serviceKey(0xED), [](auto& p) { return outcome(p.rebootToDfuMode()); },
      service(0xED), 0},
     {"Reboot", sim::serviceKey(0xF3), [](auto& p) { return outcome(p.reboot()); }, service(0xF3),
      0},
     {"ProgramFactorySerial", sim::serviceKey(0xF5),
      [](auto& p) { return outcome(p.programFactorySerial("12345")); },
-     service(0xF5, {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', '2', '3', '4', '5'}),
+     service(0xF5,
+             {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', '2', '3', '4', '5'}),
      0},
     {"DumpRequest", 0x01,
      [](auto& p) {
@@ -329,12 +331,14 @@ const std::vector<MethodCase> kMethods{
      },
      request(0x1B, {0xFF}), 3},
     {"TechReset", 0x16, [](auto& p) { return outcome(p.techReset()); }, {0x16}, 0},
-    {"ProtocolRider", 0xFC,
+    {"ProtocolRider",
+     0xFC,
      [](auto& p) {
          auto r = p.protocolRider(Bytes{0xFC});
          return outcome(r, r.data.empty());
      },
-     {0xFC}, 0},
+     {0xFC},
+     0},
 };
 
 std::uint16_t echoedCode(std::uint16_t key) { return key >= 0xFE00 ? 0xFE : key; }

@@ -29,7 +29,8 @@ Answer loadGraphics512(const CommandRequest& r, DeviceState& s) {
     const std::size_t length = r.data[0];
     const std::size_t first = le(r.data, 1, 2);
     const std::size_t count = le(r.data, 3, 2);
-    if (length == 0 || r.data.size() - 6 != length * count) return Answer{result::badParameters, {}};
+    if (length == 0 || r.data.size() - 6 != length * count)
+        return Answer{result::badParameters, {}};
     for (std::size_t i = 0; i < count; ++i) {
         const auto* line = r.data.data() + 6 + i * length;
         s.graphics512Lines[static_cast<std::uint16_t>(first + i)].assign(line, line + length);

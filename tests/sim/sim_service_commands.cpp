@@ -95,7 +95,8 @@ Answer getExchangeOptions(const CommandRequest& r, DeviceState& s) {
 }
 
 Answer cashRegister(const CommandRequest& r, DeviceState& s) {
-    const std::uint16_t number = static_cast<std::uint16_t>(le(r.data, 0, r.data.size() > 1 ? 2 : 1));
+    const std::uint16_t number =
+        static_cast<std::uint16_t>(le(r.data, 0, r.data.size() > 1 ? 2 : 1));
     const auto it = s.cashRegisters.find(number);
     return AnswerWriter()
         .u8(r.operatorNumber)

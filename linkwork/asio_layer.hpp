@@ -105,9 +105,14 @@ protected:
             ioContext.restart();
             ioContext.run_until(std::chrono::steady_clock::now() + duration);
             if (ioContext.stopped()) return;
+            // A composed transfer whose step completed just before the deadline starts its next
+            // step from that step's handler, after the cancel: cancel again after every handler,
+            // or that step would wait for the peer with no deadline.
             boost::system::error_code ignored;
             stream.cancel(ignored);
-            ioContext.run();
+            while (ioContext.run_one() > 0) {
+                stream.cancel(ignored);
+            }
         } catch (const boost::system::system_error& e) {
             logger_->error("{}", e.code().message());
         } catch (const std::exception& e) {

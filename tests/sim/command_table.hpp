@@ -27,7 +27,7 @@ struct CommandRequest {
 
 using CommandHandler = std::function<Answer(const CommandRequest&, DeviceState&)>;
 
-struct CommandSpec {
+struct CommandEntry {
     bool password = false;    // a 4-byte operator password follows the code
     std::size_t minData = 0;  // fewer data bytes after the password: invalid command length
     CommandHandler handler;
@@ -37,14 +37,14 @@ struct CommandSpec {
 // function of its own file (registerStatusCommands, ...); registerAllCommands calls them all.
 class CommandTable {
   public:
-    void add(std::uint16_t key, CommandSpec spec) { specs_[key] = std::move(spec); }
-    const CommandSpec* find(std::uint16_t key) const {
-        auto it = specs_.find(key);
-        return it == specs_.end() ? nullptr : &it->second;
+    void add(std::uint16_t key, CommandEntry entry) { entries_[key] = std::move(entry); }
+    const CommandEntry* find(std::uint16_t key) const {
+        auto it = entries_.find(key);
+        return it == entries_.end() ? nullptr : &it->second;
     }
 
   private:
-    std::map<std::uint16_t, CommandSpec> specs_;
+    std::map<std::uint16_t, CommandEntry> entries_;
 };
 
 void registerStatusCommands(CommandTable& table);

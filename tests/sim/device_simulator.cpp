@@ -104,9 +104,9 @@ void DeviceSimulator::clearOverrides() {
     overrides_.clear();
 }
 
-void DeviceSimulator::setCommand(std::uint16_t key, CommandSpec spec) {
+void DeviceSimulator::setCommand(std::uint16_t key, CommandEntry entry) {
     std::lock_guard lock(mutex_);
-    table_.add(key, std::move(spec));
+    table_.add(key, std::move(entry));
 }
 
 std::vector<RecordedRequest> DeviceSimulator::requests() const {
@@ -164,8 +164,8 @@ RecordedRequest& DeviceSimulator::record(Protocol protocol, std::span<const std:
         r.subcode = p.subcode;
         r.data.assign(p.rest.begin(), p.rest.end());
         if (p.complete) {
-            const auto* spec = table_.find(p.key);
-            if (spec && spec->password && p.rest.size() >= 4) {
+            const auto* entry = table_.find(p.key);
+            if (entry && entry->password && p.rest.size() >= 4) {
                 r.password = readLe32(p.rest);
                 r.data.erase(r.data.begin(), r.data.begin() + 4);
             }
@@ -219,14 +219,14 @@ DeviceSimulator::Executed DeviceSimulator::execute(Protocol protocol,
         }
         return finish(std::get<Answer>(it->second));
     }
-    const CommandSpec* spec = table_.find(p.key);
-    if (!spec) return finish(Answer{result::notSupported, {}});
+    const CommandEntry* entry = table_.find(p.key);
+    if (!entry) return finish(Answer{result::notSupported, {}});
 
     CommandRequest req;
     req.protocol = protocol;
     req.key = p.key;
     std::span<const std::uint8_t> data = p.rest;
-    if (spec->password) {
+    if (entry->password) {
         if (!rec.password) return finish(Answer{result::badLength, {}});
         auto found = state_.passwords.find(*rec.password);
         if (found == state_.passwords.end()) return finish(Answer{result::badPassword, {}});
@@ -234,9 +234,9 @@ DeviceSimulator::Executed DeviceSimulator::execute(Protocol protocol,
         req.operatorNumber = found->second;
         data = data.subspan(4);
     }
-    if (data.size() < spec->minData) return finish(Answer{result::badLength, {}});
+    if (data.size() < entry->minData) return finish(Answer{result::badLength, {}});
     req.data = data;
-    return finish(spec->handler(req, state_));
+    return finish(entry->handler(req, state_));
 }
 
 }  // namespace sim

@@ -54,7 +54,7 @@ class DeviceSimulator {
     void clearOverrides();
 
     // Adds or replaces a command.
-    void setCommand(std::uint16_t key, CommandSpec spec);
+    void setCommand(std::uint16_t key, CommandEntry entry);
 
     std::vector<RecordedRequest> requests() const;
     void clearRequests();

@@ -15,23 +15,24 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
 using Date = std::array<std::uint8_t, 3>;
 using test::FacadeBench;
+using test::family::caseName;
+using test::family::concat;
+using test::family::fixedLayoutMethods;
+using test::family::kProtocols;
+using test::family::MethodCase;
+using test::family::Outcome;
+using test::family::outcome;
+using test::family::readAnswer;
 
-template <class R>
-R readAnswer(Bytes answer, std::uint16_t expected) {
-    ByteStream stream(answer);
-    stream.setReadPosition(0);
-    R response;
-    R::fillFields(stream, expected, response);
-    return response;
-}
 
 // A local time of this machine (ctest pins TZ) as a time point.
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
@@ -211,23 +212,6 @@ TEST_P(ShiftRefusal, NothingIsSent) {
 
 // ---- Answers through the facade --------------------------------------------------------------
 
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
-
-struct MethodCase {
-    const char* name;
-    std::uint16_t code;
-    std::size_t fieldBytes;  // answer bytes after the result byte for a full answer
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-};
-
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
 
 Outcome operatorOutcome(const BaseOperatorNumberResponse& r) {
     return outcome(r, r.operatorNumber == 0);
@@ -474,21 +458,6 @@ TEST(FiscalizationCommand, MasksBothPasswords) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
-
-template <class Case>
-std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case>>& info) {
-    return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
-}
-
-std::vector<MethodCase> fixedLayoutMethods() {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : kMethods) {
-        if (m.fieldBytes > 0) result.push_back(m);
-    }
-    return result;
-}
 
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
@@ -499,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Tcp, ShiftMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          caseName<MethodCase>);
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
+                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          caseName<MethodCase>);
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));

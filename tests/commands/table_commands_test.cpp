@@ -15,27 +15,24 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
 using test::FacadeBench;
+using test::family::caseName;
+using test::family::concat;
+using test::family::fixedLayoutMethods;
+using test::family::kProtocols;
+using test::family::MethodCase;
+using test::family::Outcome;
+using test::family::outcome;
+using test::family::readAnswer;
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
-template <class R>
-R readAnswer(Bytes answer, std::uint16_t expected) {
-    ByteStream stream(answer);
-    stream.setReadPosition(0);
-    R response;
-    R::fillFields(stream, expected, response);
-    return response;
-}
 
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
                                                 int second) {
@@ -304,23 +301,6 @@ TEST_P(TableRefusal, NothingIsSent) {
 
 // ---- Answers through the facade --------------------------------------------------------------
 
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
-
-struct MethodCase {
-    const char* name;
-    std::uint16_t code;
-    std::size_t fieldBytes;  // answer bytes after the result byte for a full answer
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-};
-
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
 
 const auto kSomeTime = localTime(2025, 2, 5, 13, 7, 9);
 
@@ -534,21 +514,6 @@ TEST(SetNewSCPasswordCommand, MasksBothPasswords) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
-
-template <class Case>
-std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case>>& info) {
-    return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
-}
-
-std::vector<MethodCase> fixedLayoutMethods() {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : kMethods) {
-        if (m.fieldBytes > 0) result.push_back(m);
-    }
-    return result;
-}
 
 INSTANTIATE_TEST_SUITE_P(Tcp, TableRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
@@ -559,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Tcp, TableMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          caseName<MethodCase>);
 INSTANTIATE_TEST_SUITE_P(Tcp, TableFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
+                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          caseName<MethodCase>);
 INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));

@@ -1,0 +1,76 @@
+#pragma once
+
+// The harness shared by the command-family tests: a facade method as a table row, the outcome
+// it left, and the parameterisation that runs every row over both protocols.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "commands/native_fiscal_printer.hpp"
+#include "protocol/byte_stream.hpp"
+#include "tests/commands/native_fiscal_printer_bench.hpp"
+
+namespace vestra::test::family {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Reads a hand-made answer (result byte first) the way the command's own reader does.
+template <class R>
+R readAnswer(Bytes answer, std::uint16_t expected) {
+    ByteStream stream(answer);
+    stream.setReadPosition(0);
+    R response;
+    R::fillFields(stream, expected, response);
+    return response;
+}
+
+struct Outcome {
+    std::int32_t error;
+    std::uint16_t code;
+    bool fieldsAtDefaults;
+};
+
+struct MethodCase {
+    const char* name;
+    std::uint16_t code;
+    std::size_t fieldBytes;  // answer bytes after the result byte for a full answer
+    std::function<Outcome(NativeFiscalPrinter&)> call;
+};
+
+// Without this gtest would list a case as the raw bytes of its std::function.
+inline void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
+
+template <class R>
+Outcome outcome(const R& r, bool fieldsAtDefaults) {
+    return {r.error, r.code, fieldsAtDefaults};
+}
+
+inline const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
+
+template <class Case>
+std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case>>& info) {
+    return std::string(protocolLabel(std::get<0>(info.param))) + "_" +
+           std::get<1>(info.param).name;
+}
+
+// The methods whose full answer has a fixed length, for the short-answer checks.
+inline std::vector<MethodCase> fixedLayoutMethods(const std::vector<MethodCase>& methods) {
+    std::vector<MethodCase> result;
+    for (const MethodCase& m : methods) {
+        if (m.fieldBytes > 0) result.push_back(m);
+    }
+    return result;
+}
+
+}  // namespace vestra::test::family

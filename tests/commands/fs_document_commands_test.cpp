@@ -12,19 +12,21 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
+using test::family::concat;
+using test::family::fixedLayoutMethods;
+using test::family::kProtocols;
+using test::family::Outcome;
+using test::family::outcome;
 using DateTime = std::array<std::uint8_t, 5>;
 using test::FacadeBench;
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -334,16 +336,7 @@ TEST_P(FsDocumentEndToEnd, ValuesThatDoNotFitAreRefusedUnsent) {
 }
 
 // One call of a method, with what the test needs to know of its response.
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
 
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
 
 Outcome plain(const BaseResponse& r) { return outcome(r, true); }
 
@@ -493,7 +486,6 @@ TEST_P(FsDocumentFixedLayout, ShortAnswerIsOutOfRange) {
     EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
@@ -507,16 +499,9 @@ std::string methodLabel(const testing::TestParamInfo<std::tuple<sim::Protocol, M
 INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)), methodLabel);
 
-std::vector<MethodCase> fixedLayoutMethods() {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : kMethods) {
-        if (m.fieldBytes > 0) result.push_back(m);
-    }
-    return result;
-}
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
+                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          methodLabel);
 
 }  // namespace

@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
+using test::family::concat;
+using test::family::fixedLayoutMethods;
+using test::family::kProtocols;
+using test::family::Outcome;
+using test::family::outcome;
 using test::FacadeBench;
 
 // n bytes counting up from `first`, wrapping.
@@ -28,10 +34,6 @@ Bytes pattern(std::size_t n, std::uint8_t first = 0) {
     return b;
 }
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 const Bytes kPassword{0x01, 0x00, 0x00, 0x00};  // the facade's default password
 
@@ -197,16 +199,7 @@ TEST_P(FsExchangeEndToEnd, EmptyTlvAnswer) {
 }
 
 // One call of a method, with what the test needs to know of its response.
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
 
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
 
 struct MethodCase {
     const char* name;
@@ -307,7 +300,6 @@ TEST_P(FsExchangeFixedLayout, ShortAnswerIsOutOfRange) {
     EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
@@ -322,16 +314,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)), methodLabel);
 
 // The byte vectors of FF 3B and FF 0E take whatever comes; the writes answer no fields.
-std::vector<MethodCase> fixedLayoutMethods() {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : kMethods) {
-        if (m.fieldBytes > 0) result.push_back(m);
-    }
-    return result;
-}
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
+                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          methodLabel);
 
 }  // namespace

@@ -65,9 +65,10 @@ std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case
 }
 
 // The methods whose full answer has a fixed length, for the short-answer checks.
-inline std::vector<MethodCase> fixedLayoutMethods(const std::vector<MethodCase>& methods) {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : methods) {
+template <class Case>
+std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {
+    std::vector<Case> result;
+    for (const Case& m : methods) {
         if (m.fieldBytes > 0) result.push_back(m);
     }
     return result;

@@ -12,18 +12,20 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
+using test::family::concat;
+using test::family::fixedLayoutMethods;
+using test::family::kProtocols;
+using test::family::Outcome;
+using test::family::readAnswer;
 using test::FacadeBench;
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A password command's request with the facade's default password 1.
 Bytes request(std::uint8_t code, const Bytes& after = {}) {
@@ -34,14 +36,6 @@ Bytes service(std::uint8_t subCode, const Bytes& after = {0, 0, 0, 0}) {
     return concat({0xFE, subCode}, after);
 }
 
-template <class R>
-R readAnswer(Bytes answer, std::uint16_t expected) {
-    ByteStream stream(answer);
-    stream.setReadPosition(0);
-    R response;
-    R::fillFields(stream, expected, response);
-    return response;
-}
 
 // ---- Pure parts -----------------------------------------------------------------------------
 
@@ -251,11 +245,6 @@ TEST_P(ServiceEndToEnd, GlyphBitmapMustHoldWholeRows) {
 }
 
 // One call of a service method and what the generic checks need of its response.
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
 
 template <class R>
 Outcome outcome(const R& r, bool fieldsAtDefaults = true) {
@@ -384,7 +373,6 @@ TEST_P(ServiceFixedLayout, ShortAnswerIsOutOfRange) {
     EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
@@ -397,16 +385,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, ServiceMethod,
                                     "_" + std::get<1>(info.param).name;
                          });
 
-std::vector<MethodCase> fixedLayoutMethods() {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : kMethods) {
-        if (m.fieldBytes > 0) result.push_back(m);
-    }
-    return result;
-}
 
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
+                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          [](const auto& info) {
                              return std::string(test::protocolLabel(std::get<0>(info.param))) +
                                     "_" + std::get<1>(info.param).name;

@@ -13,27 +13,22 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
+using test::family::concat;
+using test::family::fixedLayoutMethods;
+using test::family::kProtocols;
+using test::family::Outcome;
+using test::family::outcome;
+using test::family::readAnswer;
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // Reads `answer` (echoed code, result byte, fields) with R's reader.
-template <class R>
-R readAnswer(Bytes answer, std::uint16_t expected) {
-    ByteStream stream(answer);
-    stream.setReadPosition(0);
-    R response;
-    R::fillFields(stream, expected, response);
-    return response;
-}
 
 // ---- Readers --------------------------------------------------------------------------------
 
@@ -400,11 +395,6 @@ TEST_P(StatusEndToEnd, FiscalizationParametersOfEveryRegistration) {
 }
 
 // One call of a status method, with what the test needs to know of its response.
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
 
 struct MethodCase {
     const char* name;
@@ -415,10 +405,6 @@ struct MethodCase {
 
 void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
 
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
 
 const std::vector<MethodCase> kMethods{
     {"ReadShortStatus", 0x10, 14,
@@ -580,7 +566,6 @@ TEST_P(StatusRequest, WireBytes) {
     EXPECT_EQ(sent[0].raw, request.raw);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
@@ -594,16 +579,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, StatusMethod,
                          });
 
 // The error descriptions are one text to the end of the answer: they have no short form.
-std::vector<MethodCase> fixedLayoutMethods() {
-    std::vector<MethodCase> result;
-    for (const MethodCase& m : kMethods) {
-        if (m.fieldBytes > 0) result.push_back(m);
-    }
-    return result;
-}
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods())),
+                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          [](const auto& info) {
                              return std::string(test::protocolLabel(std::get<0>(info.param))) +
                                     "_" + std::get<1>(info.param).name;

@@ -11,11 +11,13 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
+using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes join(std::initializer_list<Bytes> parts) {
@@ -242,14 +244,10 @@ TEST_P(FsReceiptEndToEnd, RefusalsLeaveTheFieldsAtZero) {
     EXPECT_EQ(printer.fsOperationTLVWrite({}).error, 0x37);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
 });

@@ -11,18 +11,19 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
+using test::family::concat;
+using test::family::kProtocols;
+using test::family::Outcome;
+using test::family::outcome;
 using Bytes = std::vector<std::uint8_t>;
 using DateTime = std::array<std::uint8_t, 5>;
 
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -249,11 +250,6 @@ TEST_P(FsStatusEndToEnd, ExchangeAndSession) {
 }
 
 // One call of a method, with what the test needs to know of its response.
-struct Outcome {
-    std::int32_t error;
-    std::uint16_t code;
-    bool fieldsAtDefaults;
-};
 
 struct MethodCase {
     const char* name;
@@ -265,10 +261,6 @@ struct MethodCase {
     Bytes raw;  // the request inside the frame, with the default password 1
 };
 
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
 
 bool registrationAtDefaults(const FsFiscalResultsResponse& r) {
     return r.dateTime == DateTime{} && r.inn.empty() && r.rnm.empty() && r.taxCode == 0 &&
@@ -400,7 +392,6 @@ TEST_P(FsStatusMethod, ShortAnswerThrows) {
     EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
@@ -408,10 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusEndToEnd, kProtocols, [](const auto& info)
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

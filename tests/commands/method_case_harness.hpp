@@ -64,6 +64,9 @@ std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case
            std::get<1>(info.param).name;
 }
 
+// For the instantiations that pair a protocol with any case type.
+inline constexpr auto protocolCaseName = [](const auto& info) { return caseName(info); };
+
 // The methods whose full answer has a fixed length, for the short-answer checks.
 template <class Case>
 std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {

@@ -13,6 +13,7 @@
 
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 #include "tests/commands/printer_method_case.hpp"
 #include "tests/commands/serializer_device.hpp"
@@ -20,6 +21,7 @@
 namespace vestra {
 namespace {
 
+using test::family::kProtocols;
 using test::Bytes;
 using test::concat;
 using test::FacadeBench;
@@ -263,7 +265,6 @@ TEST(LineSerializer, WithoutProtocolInfoTheLimitIs64) {
                  OutOfRangeException);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 template <class Info>
 std::string caseName(const Info& info) {

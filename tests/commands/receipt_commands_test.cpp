@@ -15,11 +15,13 @@
 #include "device/fdo_sender_config.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
+#include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
 namespace {
 
+using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes join(std::initializer_list<Bytes> parts) {
@@ -567,7 +569,6 @@ TEST_P(ReceiptMethod, ShortAnswerIsOutOfRange) {
     EXPECT_EQ(method().call(*bench.printer).first, 0);
 }
 
-const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol::V2);
 
 auto pairName = [](const auto& info) {
     return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +

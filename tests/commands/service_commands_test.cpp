@@ -380,18 +380,12 @@ INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, [](const auto& info) 
 
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 
 
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceFixedLayout,
                          testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

@@ -573,26 +573,17 @@ INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, [](const auto& info) {
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 
 // The error descriptions are one text to the end of the answer: they have no short form.
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusFixedLayout,
                          testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(std::get<0>(info.param))) +
-                                    "_" + std::get<1>(info.param).name;
-                         });
+                         test::family::protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

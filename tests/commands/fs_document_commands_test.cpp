@@ -348,6 +348,9 @@ struct MethodCase {
     Bytes raw;  // the request inside the frame
 };
 
+// Lists a case by its name, not the raw bytes of its std::function.
+void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
+
 Bytes correction2Request() {
     Bytes rest{0x01, 0x02};
     for (std::uint8_t i = 1; i <= 12; ++i) rest = concat(rest, {i, 0x00, 0x00, 0x00, 0x00});

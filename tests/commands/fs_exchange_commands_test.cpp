@@ -210,6 +210,9 @@ struct MethodCase {
     Bytes raw;  // the request inside the frame
 };
 
+// Lists a case by its name, not the raw bytes of its std::function.
+void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
+
 const std::vector<MethodCase> kMethods{
     {"GetFsBufferData", 0xFF30, 3,
      [](NativeFiscalPrinter& p) {

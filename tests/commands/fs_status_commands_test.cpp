@@ -261,6 +261,9 @@ struct MethodCase {
     Bytes raw;  // the request inside the frame, with the default password 1
 };
 
+// Lists a case by its name, not the raw bytes of its std::function.
+void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
+
 
 bool registrationAtDefaults(const FsFiscalResultsResponse& r) {
     return r.dateTime == DateTime{} && r.inn.empty() && r.rnm.empty() && r.taxCode == 0 &&

@@ -259,6 +259,9 @@ struct MethodCase {
     std::size_t fieldBytes;  // answer bytes of the fixed layout; 0: none or open-ended
 };
 
+// Lists a case by its name, not the raw bytes of its std::function.
+void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
+
 const std::vector<MethodCase> kMethods{
     {"ReadPrintBuffer", sim::serviceKey(0x02),
      [](auto& p) {

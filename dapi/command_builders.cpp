@@ -35,6 +35,9 @@ void append_cashier(doc_command_list& commands, std::uint32_t password,
                     const day_document& document) {
     if (!document.cashier) return;
     std::string name = device_text(*document.cashier, "cashier");
+    if (name.size() > WriteTableCommand::kMaxValueSize) {
+        throw OutOfRangeException("cashier: too long for a table field");
+    }
     const auto size = static_cast<std::uint32_t>(name.size());
     append<doc_command<WriteTableCommand>>(commands, password, kCashierTable, kCashierRow,
                                            kCashierField, std::move(name), size);

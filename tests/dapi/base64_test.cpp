@@ -48,8 +48,8 @@ TEST(Base64, EncodePads) {
     const struct {
         const char* bytes;
         const char* text;
-    } cases[] = {{"", ""}, {"01", "AQ=="}, {"0102", "AQI="}, {"010203", "AQID"},
-                 {"01020304", "AQIDBA=="}, {"FFFFFFFF", "/////w=="}};
+    } cases[] = {{"", ""},           {"01", "AQ=="},           {"0102", "AQI="},
+                 {"010203", "AQID"}, {"01020304", "AQIDBA=="}, {"FFFFFFFF", "/////w=="}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(base64_encode(hexToBytes(c.bytes)), c.text);

@@ -45,7 +45,8 @@ TEST(CommandBuilders, GoldenRequestsOfEveryKind) {
         {"service/day/open", R"({"cashier":"Иванов"})",
          hexList({"1E 1E000000 02 1E00 02 C8E2E0EDEEE2", "E0 1E000000"})},
         {"service/day/close", "{}", hexList({"41 1E000000"})},
-        {"service/day/close", R"({"cashier":""})", hexList({"1E 1E000000 02 1E00 02", "41 1E000000"})},
+        {"service/day/close", R"({"cashier":""})",
+         hexList({"1E 1E000000 02 1E00 02", "41 1E000000"})},
         {"operation/check",
          R"({"operation_type":"out","tax_system_type":1,"cashier":"Иванов",)"
          R"("cashier_inn":"1234567890","items":[{"name":"Молоко","price":89.9,"quantity":2,)"
@@ -90,8 +91,7 @@ TEST(CommandBuilders, GoldenRequestsOfEveryKind) {
 }
 
 // One-item check with `item` members and `doc` members added.
-std::string check(const std::string& item, const std::string& doc = "",
-                  const char* type = "in") {
+std::string check(const std::string& item, const std::string& doc = "", const char* type = "in") {
     return std::string(R"({"operation_type":")") + type + R"(","tax_system_type":1,)" + doc +
            R"("items":[{"name":"A","price":1,"quantity":1)" + item + "}]}";
 }
@@ -178,16 +178,16 @@ TEST(CommandBuilders, FailedChecksEndTheParseWithTheirText) {
         SCOPED_TRACE(c.input);
         const Built b = build("operation/check", c.input);
         EXPECT_EQ(b.parse.code, 4096);
-        EXPECT_EQ(b.parse.text, std::string(R"({"code":4096,"description":")") +
-                                    c.description + "\"}");
+        EXPECT_EQ(b.parse.text,
+                  std::string(R"({"code":4096,"description":")") + c.description + "\"}");
     }
 }
 
 TEST(CommandBuilders, TextMembersBecomeTlvsInTheirOrder) {
-    const Built b = build(
-        "operation/check",
-        check("", R"("contact":"c","calculation_place":"p","calculation_address":"a",)"
-                  R"("cashier_inn":"1234567890123",)"));
+    const Built b =
+        build("operation/check",
+              check("", R"("contact":"c","calculation_place":"p","calculation_address":"a",)"
+                        R"("cashier_inn":"1234567890123",)"));
     ASSERT_EQ(b.parse.code, 0);
     ASSERT_EQ(b.requests.size(), 7u);
     EXPECT_EQ(bytesToHex(b.requests[1]),

@@ -7,12 +7,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
+#define CHECK(condition)                                                            \
+    do {                                                                            \
+        if (!(condition)) {                                                         \
             fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                         \
-        }                                                                       \
+            ++failures;                                                             \
+        }                                                                           \
     } while (0)
 
 struct reply {
@@ -48,10 +48,10 @@ static void run(dapi_fr_context* context, const char* path, const char* input,
     CHECK(dapi_fr_doc_close(document) == 0);
 }
 
-static const unsigned char fs_status[] = {
-    0xFF, 0x01, 0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0x18, 0x03, 0x01, 0x09, 0x0F,
-    '9',  '9',  '9',  '9',  '0',  '7',  '8',  '9',  '0',  '0',  '0',  '1',  '2',
-    '3',  '4',  '5',  0x2A, 0x00, 0x00, 0x00};
+static const unsigned char fs_status[] = {0xFF, 0x01, 0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0x18,
+                                          0x03, 0x01, 0x09, 0x0F, '9',  '9',  '9',  '9',  '0',
+                                          '7',  '8',  '9',  '0',  '0',  '0',  '1',  '2',  '3',
+                                          '4',  '5',  0x2A, 0x00, 0x00, 0x00};
 static const unsigned char ofd_exchange[] = {0xFF, 0x39, 0x00, 0x21, 0x01, 0x05, 0x00, 0x10,
                                              0x00, 0x00, 0x00, 0x18, 0x03, 0x01, 0x08, 0x00};
 static const unsigned char km_exchange[] = {0xFF, 0x68, 0x00, 0x01, 0x02, 0x00, 0x07, 0x00,
@@ -67,7 +67,8 @@ static const unsigned char mark_bound[] = {0xFF, 0x67, 0x00, 0x00, 0x01, 0x02};
 static const unsigned char check_closed[] = {0xFF, 0x45, 0x00, 0x39, 0x30, 0x00, 0x00, 0x00,
                                              0x4D, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04};
 
-#define REPLY(bytes) {bytes, sizeof bytes}
+#define REPLY(bytes) \
+    { bytes, sizeof bytes }
 
 int main(void) {
     char result[65536];
@@ -99,8 +100,7 @@ int main(void) {
             "\"item_code\":{\"codes\":[\"AQIDBAUG\"]}},"
             "{\"name\":\"Bread\",\"price\":45,\"quantity\":1}],\"total_cash\":224.8}";
         const struct reply replies[] = {REPLY(open_check), REPLY(tlv_written), REPLY(item_done),
-                                        REPLY(mark_bound), REPLY(item_done),
-                                        REPLY(check_closed)};
+                                        REPLY(mark_bound), REPLY(item_done),   REPLY(check_closed)};
         run(context, "/api/v1/0/operation/check", input, NULL, NULL, replies, 6, result,
             sizeof result);
         CHECK(strstr(result, "\"status\":\"done\"") != NULL);

@@ -59,9 +59,8 @@ class Session {
         Call c;
         std::string buffer(room, '\0');
         c.length = kUntouched;
-        c.code = dapi_fr_doc_command_output(document_, index,
-                                            reinterpret_cast<std::uint8_t*>(buffer.data()), room,
-                                            &c.length);
+        c.code = dapi_fr_doc_command_output(
+            document_, index, reinterpret_cast<std::uint8_t*>(buffer.data()), room, &c.length);
         if (c.length != kUntouched) c.text = buffer.substr(0, c.length);
         return c;
     }

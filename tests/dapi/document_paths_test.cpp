@@ -70,9 +70,9 @@ TEST(DocumentPaths, ParseAnswersOfKindsWithoutCommands) {
         EXPECT_EQ(s.count(), Session::kUntouched);
         const Call result = s.result();
         EXPECT_EQ(result.code, 0);
-        EXPECT_NE(result.text.find(R"({"status":"error","error":{"code":)" +
-                                   std::to_string(c.code)),
-                  std::string::npos)
+        EXPECT_NE(
+            result.text.find(R"({"status":"error","error":{"code":)" + std::to_string(c.code)),
+            std::string::npos)
             << result.text;
         EXPECT_NE(result.text.find(R"("input":null,"result":null})"), std::string::npos);
     }

@@ -81,8 +81,10 @@ TEST(DocumentStates, RefusedReplyFailsTheDocumentAndResultShowsTheError) {
     EXPECT_EQ(s.output(0).code, 3);
     const Call result = s.result();
     ASSERT_EQ(result.code, 0);
-    EXPECT_NE(result.text.find(R"("status":"error","error":{"code":8,"description":"Command 0x41 execution failed with error 78:)"),
-              std::string::npos)
+    EXPECT_NE(
+        result.text.find(
+            R"("status":"error","error":{"code":8,"description":"Command 0x41 execution failed with error 78:)"),
+        std::string::npos)
         << result.text;
     EXPECT_NE(result.text.find(R"("input":null,"result":null})"), std::string::npos);
 }

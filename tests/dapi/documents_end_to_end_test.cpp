@@ -109,9 +109,9 @@ TEST(DocumentsEndToEnd, DayDocumentsCarryTheInitialResult) {
     const std::string expected =
         R"({"status":"done","error":null,"created":"T","modified":"T","input":null,)"
         R"("result":{"number":0,"fp":"","datetime":"","tlv":null,"day_number":0}})";
-    EXPECT_EQ(runDocument("service/day/open", R"({"cashier":"Петров"})",
-                          {hex("1E 00"), hex("E0 00 1E")}),
-              expected);
+    EXPECT_EQ(
+        runDocument("service/day/open", R"({"cashier":"Петров"})", {hex("1E 00"), hex("E0 00 1E")}),
+        expected);
     EXPECT_EQ(runDocument("service/day/close", "{}", {hex("41 00 1E")}), expected);
 }
 
@@ -155,8 +155,8 @@ TEST(DocumentsEndToEnd, RefusedRepliesNameTheCommandAndTheError) {
          std::string("Command 0xff03 execution failed with error 2:") + errorText(2, lang)},
         {"service/day/open", "{}", 0, "41 00 1E",
          std::string("Command 0xe0 execution failed with error -11:") + errorText(-11, lang)},
-        {"operation/check", R"({"operation_type":"in","tax_system_type":1,"items":[]})", 0,
-         "8D 4E", std::string("Command 0x8d execution failed with error 78:") + errorText(78, lang)},
+        {"operation/check", R"({"operation_type":"in","tax_system_type":1,"items":[]})", 0, "8D 4E",
+         std::string("Command 0x8d execution failed with error 78:") + errorText(78, lang)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -167,8 +167,7 @@ TEST(DocumentsEndToEnd, RefusedRepliesNameTheCommandAndTheError) {
         EXPECT_EQ(in.code, 8);
         EXPECT_EQ(in.text, R"({"code":8,"description":")" + c.description + "\"}");
         const Record r = split(s.result().text);
-        EXPECT_EQ(r.rest, R"({"status":"error","error":{"code":8,"description":")" +
-                              c.description +
+        EXPECT_EQ(r.rest, R"({"status":"error","error":{"code":8,"description":")" + c.description +
                               R"("},"created":"T","modified":"T","input":null,"result":null})");
     }
 }

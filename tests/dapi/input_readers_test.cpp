@@ -144,8 +144,7 @@ TEST(OtherReaders, RegistrationCorrectionAndDay) {
         {correction, correctionHead + R"(,"items":[5]})", "not an object"},
         {correction, R"({"correction_type":0,"operation_type":"in"})", "not a number"},
         {correction, R"({"correction_type":0,"operation_type":1})", "out of range"},
-        {correction,
-         R"({"correction_type":0,"operation_type":1,"correction_reason_document":"d"})",
+        {correction, R"({"correction_type":0,"operation_type":1,"correction_reason_document":"d"})",
          "not an object"},
         {correction, R"({"correction_type":0,"operation_type":1,"correction_reason_document":{}})",
          "out of range"},
@@ -173,8 +172,7 @@ TEST(OtherReaders, DefaultsAndTheCorrectionsOwnKeys) {
                              R"("correction_reason_document":{"date":"d"},"tax_system_type":1,)";
     EXPECT_FALSE(correction_document_from_json(json::parse(head + R"("vat5_sum":1.5})"))
                      .vat5Sum.has_value());
-    EXPECT_EQ(correction_document_from_json(json::parse(head + R"("vat5Sum":1.5})")).vat5Sum,
-              1.5);
+    EXPECT_EQ(correction_document_from_json(json::parse(head + R"("vat5Sum":1.5})")).vat5Sum, 1.5);
 }
 
 }  // namespace

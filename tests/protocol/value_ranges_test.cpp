@@ -30,7 +30,7 @@ TEST(ValueRanges, CheckRange) {
     const struct {
         double value;
         bool passes;
-    } cases[] = {{0, true},      {1, true},   {0.5, true}, {-0.000001, false},
+    } cases[] = {{0, true},          {1, true},    {0.5, true},  {-0.000001, false},
                  {1.0000001, false}, {nan, false}, {inf, false}, {-inf, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -53,16 +53,21 @@ TEST(ValueRanges, Amounts) {
     const struct {
         double major;
         std::uint64_t minor;
-    } passing[] = {{0, 0},           {0.004, 0},    {0.005, 1},          {12.34, 1234},
-                   {89.9, 8990},     {16.35, 1635}, {10995116277.75, kMaxAmount40},
+    } passing[] = {{0, 0},
+                   {0.004, 0},
+                   {0.005, 1},
+                   {12.34, 1234},
+                   {89.9, 8990},
+                   {16.35, 1635},
+                   {10995116277.75, kMaxAmount40},
                    {-0.004, 0}};
     for (const auto& c : passing) {
         SCOPED_TRACE(c.major);
         EXPECT_EQ(amount40FromMajorUnits(c.major, "p"), c.minor);
     }
-    for (double bad : {-0.01, -1e300, 10995116277.76, 1e300,
-                       std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {-0.01, -1e300, 10995116277.76, 1e300, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(refusal([&] { amount40FromMajorUnits(bad, "item.price"); }),
                   "Invalid property item.price");

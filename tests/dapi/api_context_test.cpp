@@ -2,6 +2,7 @@
 // that must never show them.
 #include "dapi/api_context.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +71,37 @@ TEST(ApiConfig, LogLineMasksBothPasswords) {
     EXPECT_FALSE(log.containsPart("424242"));
     Session none;
     EXPECT_TRUE(log.containsPart("dapi_fr_init(config: NULL)"));
+}
+
+}  // namespace
+}  // namespace vestra::dapi::test
+
+namespace vestra::dapi::test {
+namespace {
+
+TEST(EngineLog, OneLinePerCallWithItsResult) {
+    vestra_test::LogLines log;
+    Session s;
+    dapi_fr_document* document = s.open("short", "");
+    s.parse();
+    s.output(0);
+    s.result();
+    const std::string doc = fmt::format("{}", fmt::ptr(document));
+    EXPECT_TRUE(log.containsPart("dapi_fr_doc_open(context: "));
+    EXPECT_TRUE(log.containsPart(",path: short)"));
+    EXPECT_TRUE(log.contains("dapi_fr_doc_parse(document: " + doc + ") -> 1"));
+    EXPECT_TRUE(log.contains("dapi_fr_doc_command_output(document: " + doc + ") -> 3"));
+    EXPECT_TRUE(log.contains("dapi_fr_doc_result(document: " + doc + ") -> 0"));
+}
+
+TEST(EngineLog, FailedBuildIsLoggedAsAnError) {
+    vestra_test::LogLines log;
+    Session s;
+    s.open(path("operation/check"), R"({"operation_type":"sideways"})");
+    EXPECT_EQ(s.parse().code, 4096);
+    EXPECT_TRUE(log.contains(
+        "dapi_fr_doc_parse: unable to create document context: unable to convert sideways to "
+        "check_document_operation_type"));
 }
 
 }  // namespace

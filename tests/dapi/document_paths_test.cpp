@@ -66,7 +66,9 @@ TEST(DocumentPaths, ParseAnswersOfKindsWithoutCommands) {
         ASSERT_NE(s.open(c.path, c.input), nullptr);
         const Call parse = s.parse();
         EXPECT_EQ(parse.code, c.code);
-        if (!c.message.empty()) EXPECT_EQ(parse.text, c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(parse.text, c.message);
+        }
         EXPECT_EQ(s.count(), Session::kUntouched);
         const Call result = s.result();
         EXPECT_EQ(result.code, 0);

@@ -53,8 +53,8 @@ void dapi_fr_deinit(dapi_fr_context* context);
 /* path: ten characters of the caller's choice followed by "service/status", "service/day/open",
  * "service/day/close", "operation/check", "service/registration" or "operation/correction".
  * input: the document's JSON text (not read for the status document). An unknown path or an
- * input that is not JSON is reported by dapi_fr_doc_parse. Returns NULL only when the document
- * cannot be made. */
+ * input that is not JSON is reported by dapi_fr_doc_parse; a NULL text counts as empty. Returns
+ * NULL for a NULL context or when the document cannot be made. */
 dapi_fr_document* dapi_fr_doc_open(dapi_fr_context* context, const char* path, const char* input);
 
 /* Builds the command list once. On success stores the number of commands; on failure writes

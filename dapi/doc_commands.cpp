@@ -103,6 +103,7 @@ void fs_status_fs_version::fill_status_result(status_result& result) const {
     const auto& a = answer();
     fs_version& s = result.fs_version.emplace();
     s.text = cp1251ToUtf8(a.version);
+    // The documents read the kind byte as "production" when it is not 0.
     s.type = a.isDebug != 0 ? fs_version_type::production : fs_version_type::debug;
 }
 

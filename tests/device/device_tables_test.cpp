@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/native_fiscal_printer.hpp"
@@ -200,6 +202,30 @@ TEST_P(TablesOnDevice, DeviceRefusalsRaiseTheirCodeAndKeepTheCaches) {
     EXPECT_EQ(described.getName(), "Name");
     EXPECT_EQ(described.getSize(), 21);
     EXPECT_TRUE(described.isText());
+}
+
+// The table count, field accesses and plain commands from three threads: every path takes the
+// protocol's lock before the accessor's, so none waits on another for good.
+TEST_P(TablesOnDevice, ThreadsNeverWaitOnEachOther) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    threads.emplace_back([&] {
+        if (tables().getTableCount() != 2) ++failures;
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+            if (tables().readTableString(2, 1, 2, DeviceContext::kSysAdmin) != "Кассир 1") {
+                ++failures;
+            }
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+            if (bench.printer->getNative().readShortStatus().error != 0) ++failures;
+        }
+    });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TablesOnDevice,

@@ -73,13 +73,20 @@ std::uint32_t DeviceTables::passwordFor(std::uint8_t userType) const {
 
 template <class Response>
 Response DeviceTables::sendUntilNotBusy(const char* what, const std::function<Response()>& send) {
+    std::size_t countLimit = 0;
+    std::chrono::milliseconds timeLimit{};
+    {
+        std::lock_guard lock(mutex_);
+        countLimit = busyResendCount_;
+        timeLimit = busyResendTime_;
+    }
     const auto start = std::chrono::steady_clock::now();
     Response response = send();
     std::size_t resends = 0;
     while (response.error == kBusyPrinting) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
-        if (resends >= busyResendCount_ || elapsed >= busyResendTime_) {
+        if (resends >= countLimit || elapsed >= timeLimit) {
             linkwork::getLogger("DeviceTables")
                 ->warn("{}: the device still prints after {} resends in {} ms; giving up", what,
                        resends, elapsed.count());

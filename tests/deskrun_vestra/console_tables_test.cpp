@@ -56,7 +56,9 @@ TEST_P(ConsoleTables, ReadPrintsAFieldARowOrATable) {
         const auto r = console.run({"read", c.address});
         EXPECT_EQ(r.exitStatus, c.status);
         EXPECT_EQ(r.out, c.out);
-        if (c.status == 0) EXPECT_EQ(r.err, "");
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        }
     }
     for (const auto& [address, text] : {std::pair{"1.2.3.4", "bad read table format\n"},
                                         {"1.x", "invalid stoul argument\n"},

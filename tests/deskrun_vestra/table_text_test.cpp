@@ -93,7 +93,7 @@ TEST(TableDump, ParsesWhatItWritesAndRefusesBrokenLines) {
         std::string line;
         kind expected;
         std::uint32_t table = 0, row = 0, field = 0;
-        std::string value;
+        std::string value = {};
     };
     const Case cases[] = {
         {"Plain", "1,1,2,4,0,0,99,'Name','5'", kind::entry, 1, 1, 2, "5"},

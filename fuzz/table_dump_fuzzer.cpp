@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "deskrun_vestra/table_address.hpp"
 #include "deskrun_vestra/table_dump.hpp"
-#include "deskrun_vestra/table_spec.hpp"
 #include "fuzz/fuzz_environment.hpp"
 
 using vestra_fuzz::require;

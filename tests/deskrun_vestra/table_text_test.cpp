@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "deskrun_vestra/table_address.hpp"
 #include "deskrun_vestra/table_dump.hpp"
-#include "deskrun_vestra/table_spec.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace deskrun {
 namespace {
 
-TEST(TableSpec, ParsesUpToThreeNumbersOrThrowsTheComponentsText) {
+TEST(TableAddress, ParsesUpToThreeNumbersOrThrowsTheComponentsText) {
     struct Case {
         const char* text;
         table_address expected;
@@ -57,7 +57,7 @@ TEST(TableSpec, ParsesUpToThreeNumbersOrThrowsTheComponentsText) {
     }
 }
 
-TEST(TableSpec, DeviceNumbersNeverWrap) {
+TEST(TableAddress, DeviceNumbersNeverWrap) {
     EXPECT_EQ(device_table_number(-1), 255);
     EXPECT_EQ(device_row_number(-1), 65535);
     EXPECT_EQ(device_field_number(-1), 255);

@@ -1,4 +1,4 @@
-#include "deskrun_vestra/table_spec.hpp"
+#include "deskrun_vestra/table_address.hpp"
 
 #include <array>
 #include <stdexcept>

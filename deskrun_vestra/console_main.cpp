@@ -79,7 +79,7 @@ int console_main(int argc, char** argv) {
         print_usage();
     }
     const auto layout = layout_arguments(*row, console_args.size());
-    if (!layout) print_usage();
+    if (!layout || required_text_is_option(*row, *layout, console_args)) print_usage();
     const std::string args = argument_at(console_args, layout->args);
     const std::string params = argument_at(console_args, layout->params);
 

@@ -30,6 +30,21 @@ std::optional<argument_layout> layout_arguments(const console_command& row, std:
     return layout;
 }
 
+bool required_text_is_option(const console_command& row, const argument_layout& layout,
+                             const std::vector<std::string>& argv) {
+    auto is_option = [&](std::size_t position) {
+        const std::string text = argument_at(argv, position);
+        return text == "-a" || text == "-p";
+    };
+    if (row.isOffline()) return false;
+    if (layout.args != no_position && (row.flags & flag_optional_args) == 0 &&
+        is_option(layout.args)) {
+        return true;
+    }
+    return layout.params != no_position && (row.flags & flag_optional_params) == 0 &&
+           is_option(layout.params);
+}
+
 std::string argument_at(const std::vector<std::string>& argv, std::size_t position) {
     return position < argv.size() ? argv[position] : std::string{};
 }

@@ -24,6 +24,12 @@ struct argument_layout {
 // required text is missing (the caller prints the usage text).
 std::optional<argument_layout> layout_arguments(const console_command& row, std::size_t argc);
 
+// Whether a required args or params text of a device row is one of the options "-a" or "-p":
+// the user forgot the text ("write 1.2.3 -a URI"), and the option word must never reach the
+// device as a value.
+bool required_text_is_option(const console_command& row, const argument_layout& layout,
+                             const std::vector<std::string>& argv);
+
 // The argument at `position`, or an empty text when the position lies outside the vector.
 std::string argument_at(const std::vector<std::string>& argv, std::size_t position);
 

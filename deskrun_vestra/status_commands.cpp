@@ -4,6 +4,7 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
+#include "deskrun_vestra/fs_storage_printers.hpp"
 #include "deskrun_vestra/handler_support.hpp"
 #include "deskrun_vestra/marking_model_printers.hpp"
 #include "deskrun_vestra/status_printers.hpp"
@@ -33,13 +34,28 @@ std::int32_t cmd_font(std::string_view args, std::string_view) {
     return print_response(font, make_font_parameters_map);
 }
 
-std::int32_t cmd_fs_status(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_fs_version(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_fs_get_eol(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_fs_exchange_status(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_fs_calculation_report(std::string_view, std::string_view) {
-    return not_supported();
+std::int32_t cmd_fs_status(std::string_view, std::string_view) {
+    return print_response(console_native().getFsStatus(), make_fs_status_map);
 }
+
+std::int32_t cmd_fs_version(std::string_view, std::string_view) {
+    return print_response(console_native().getFsVersionInfo(), make_fs_version_map);
+}
+
+std::int32_t cmd_fs_get_eol(std::string_view, std::string_view) {
+    return print_response(console_native().getFsDuration(), make_fs_duration_map);
+}
+
+std::int32_t cmd_fs_exchange_status(std::string_view, std::string_view) {
+    return print_response(console_native().getInfoExchangeStatus(), make_exchange_status_map);
+}
+
+std::int32_t cmd_fs_calculation_report(std::string_view, std::string_view) {
+    return print_response(console_native().generateFsCalculationReport(),
+                          make_calculation_report_map);
+}
+
+// The marking rows wait for the marking commands.
 std::int32_t cmd_mc_exchange_status(std::string_view, std::string_view) { return not_supported(); }
 std::int32_t cmd_mc_check_status(std::string_view, std::string_view) { return not_supported(); }
 
@@ -50,7 +66,9 @@ std::int32_t cmd_bootloader_version(std::string_view, std::string_view) {
     return 0;
 }
 
-std::int32_t cmd_z_report(std::string_view, std::string_view) { return not_supported(); }
+std::int32_t cmd_z_report(std::string_view, std::string_view) {
+    return console_native().printReportWithCleaning().error;
+}
 std::int32_t cmd_beep(std::string_view, std::string_view) { return console_native().beep().error; }
 
 }  // namespace deskrun

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/native_fiscal_printer.hpp"
+#include "device/device_tables.hpp"
 #include "linkwork/io_layer.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/protocol_uri.hpp"
@@ -21,7 +22,9 @@ KorvelFiscalPrinter::KorvelFiscalPrinter()
     : KorvelFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
 
 KorvelFiscalPrinter::KorvelFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> native)
-    : native_(std::move(native)), ofdConfig_(defaultFDOSenderConfig()) {
+    : native_(std::move(native)),
+      tables_(std::make_unique<DeviceTables>(*this)),
+      ofdConfig_(defaultFDOSenderConfig()) {
     if (!native_) throw Exception(51, "a device object needs a command facade");
     native_->getProtocol().setDevice(this);
 }
@@ -64,23 +67,26 @@ void KorvelFiscalPrinter::applyPassword() {
     }
 }
 
-// ---- Device tables: not part of the driver yet ----
+// ---- Device tables ----
 
-std::string KorvelFiscalPrinter::readTableString(std::uint8_t, std::uint16_t, std::uint8_t,
-                                                 std::uint8_t) {
-    notSupported();
+DeviceTables& KorvelFiscalPrinter::getTables() { return *tables_; }
+
+std::string KorvelFiscalPrinter::readTableString(std::uint8_t table, std::uint16_t row,
+                                                 std::uint8_t field, std::uint8_t userType) {
+    return tables_->readTableString(table, row, field, userType);
 }
-std::uint64_t KorvelFiscalPrinter::readTableInt(std::uint8_t, std::uint16_t, std::uint8_t,
-                                                std::uint8_t) {
-    notSupported();
+std::uint64_t KorvelFiscalPrinter::readTableInt(std::uint8_t table, std::uint16_t row,
+                                                std::uint8_t field, std::uint8_t userType) {
+    return tables_->readTableInt(table, row, field, userType);
 }
-void KorvelFiscalPrinter::writeTableString(std::uint8_t, std::uint16_t, std::uint8_t,
-                                           const std::string&, std::uint8_t) {
-    notSupported();
+void KorvelFiscalPrinter::writeTableString(std::uint8_t table, std::uint16_t row,
+                                           std::uint8_t field, const std::string& text,
+                                           std::uint8_t userType) {
+    tables_->writeTableString(table, row, field, text, userType);
 }
-void KorvelFiscalPrinter::writeTableInt(std::uint8_t, std::uint16_t, std::uint8_t, std::uint64_t,
-                                        std::uint8_t) {
-    notSupported();
+void KorvelFiscalPrinter::writeTableInt(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                        std::uint64_t value, std::uint8_t userType) {
+    tables_->writeTableInt(table, row, field, value, userType);
 }
 
 std::uint64_t KorvelFiscalPrinter::readTable8Value() { return readTableInt(8, 1, 1, kSysAdmin); }

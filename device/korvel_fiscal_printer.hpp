@@ -13,14 +13,15 @@
 namespace vestra {
 
 class NativeFiscalPrinter;
+class DeviceTables;
 
 // The device object of one fiscal printer: a DeviceContext over the command facade it shares
 // (which owns the protocol, which owns the transport), with the cached device properties and the
 // device's own error texts. It registers itself with its protocol so that command serialisers can
 // read the properties, and takes itself off again when it goes.
 //
-// Operations whose commands or services are not part of the driver yet (device tables, the OFD
-// exchange, date programming, the exchange speed) throw BadCommandResultException -12.
+// Operations whose commands or services are not part of the driver yet (the OFD exchange, the
+// exchange speed) throw BadCommandResultException -12.
 class KorvelFiscalPrinter : public DeviceContext {
   public:
     // Over a facade with the built-in link; nothing is opened or sent.
@@ -36,6 +37,9 @@ class KorvelFiscalPrinter : public DeviceContext {
     std::shared_ptr<NativeFiscalPrinter> getNativeShared() const { return native_; }
 
     SerializerProperties getSerializerProperties() override;
+
+    // The accessor of the device's settings tables.
+    DeviceTables& getTables();
 
     std::uint64_t readTable8Value() override;
     std::string getOperatorName() override;
@@ -59,7 +63,8 @@ class KorvelFiscalPrinter : public DeviceContext {
     std::string getErrorDescription(std::int32_t code) override;
     void applyPassword() override;
 
-    // One field of a device table as text (UTF-8) or number, under the password of `userType`.
+    // One field of a device table as text (UTF-8) or number, under the password of `userType`
+    // (through getTables()).
     std::string readTableString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                 std::uint8_t userType);
     std::uint64_t readTableInt(std::uint8_t table, std::uint16_t row, std::uint8_t field,
@@ -75,6 +80,8 @@ class KorvelFiscalPrinter : public DeviceContext {
     // Exception 51 unless the transport is a serial port; nothing happens when it already runs
     // at `rate` with `timeoutMs`.
     void setBaudrate(std::int32_t rate, std::int64_t timeoutMs);
+    // Sets the device's clock and date to the local time of `time` (seconds since 1970) with the
+    // commands 21, 22 and 23; the first non-zero result throws BadCommandResultException.
     void setDateTime(std::int64_t time);
 
     // Polls the short status every 100 ms while the device prints (submode 5) and answers the
@@ -86,6 +93,7 @@ class KorvelFiscalPrinter : public DeviceContext {
   private:
     std::shared_ptr<NativeFiscalPrinter> native_;
     DeviceProperties properties_;
+    std::unique_ptr<DeviceTables> tables_;
     std::unordered_map<std::int32_t, std::string> errorTexts_;
     FDOSenderConfig ofdConfig_;
     std::uint64_t ofdPeriodSeconds_ = 15;

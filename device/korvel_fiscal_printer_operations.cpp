@@ -17,6 +17,9 @@ namespace vestra {
 
 namespace {
 
+constexpr std::int32_t kIncorrectFsState = 2;
+constexpr std::int32_t kSessionOver24h = 22;
+constexpr std::uint8_t kModeShiftClosed = 4;
 constexpr std::int32_t kNotSupportedByDevice = 55;
 constexpr std::int32_t kOperationTimeout = -50;
 constexpr std::uint8_t kSubmodePrinting = 5;
@@ -36,10 +39,24 @@ constexpr std::array<std::pair<std::int32_t, std::uint8_t>, 10> kSpeedCodes{{{24
 
 }  // namespace
 
-bool KorvelFiscalPrinter::recoverFromError(std::int32_t) {
-    // Removing the causes (an unopened shift in the fiscal storage, a shift over 24 hours) takes
-    // commands that are not part of the driver yet; nothing is tried, so nothing may be resent.
-    return false;
+bool KorvelFiscalPrinter::recoverFromError(std::int32_t code) {
+    switch (code) {
+        case kIncorrectFsState: {
+            // The fiscal storage refuses documents outside a shift: open one when none is open.
+            const auto fs = getNative().getFsStatus();
+            if (fs.error != 0 || fs.sessionState != 0) return false;
+            break;
+        }
+        case kSessionOver24h: {
+            const auto status = getNative().readShortStatus();
+            if (status.error != 0 || status.mode == kModeShiftClosed) return false;
+            break;
+        }
+        default:
+            return false;
+    }
+    if (getNative().openSession().error != 0) return false;
+    return waitPrintDone() == 0;
 }
 
 void KorvelFiscalPrinter::setPlainTransferMode(bool on) {
@@ -64,9 +81,11 @@ void KorvelFiscalPrinter::setBaudrate(std::int32_t rate, std::int64_t timeoutMs)
     throw BadCommandResultException(-12);
 }
 
-void KorvelFiscalPrinter::setDateTime(std::int64_t) {
-    // The date and time programming commands are not part of the driver yet.
-    throw BadCommandResultException(-12);
+void KorvelFiscalPrinter::setDateTime(std::int64_t time) {
+    const auto when = std::chrono::system_clock::time_point{std::chrono::seconds{time}};
+    getNative().timeProgramm(when).throwOnError();
+    getNative().dateProgramm(when).throwOnError();
+    getNative().dateConfirmation(when).throwOnError();
 }
 
 std::int32_t KorvelFiscalPrinter::waitPrintDone(std::chrono::milliseconds limit) {

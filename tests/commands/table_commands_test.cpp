@@ -422,7 +422,7 @@ TEST_P(TableEndToEnd, DescribesTablesAndFieldsAsTheDeviceKeepsThem) {
             EXPECT_EQ(d.maxValue, expected.maxValue);
         }
     }
-    EXPECT_EQ(printer.tableStructure(99).error, 0x33);
+    EXPECT_EQ(printer.tableStructure(99).error, 0x5D);  // table undefined
 }
 
 // Each value is written with the size and kind the field description gives, then read back.

@@ -24,12 +24,20 @@ TEST(DeviceProperties, FirstUseLoadsOnceUnderTheAdministratorPassword) {
     state.fonts = {sim::FontInfo{576, 12, 24}, sim::FontInfo{576, 8, 16}, sim::FontInfo{384, 6, 8}};
     state.modelName = "\xCA\xCA\xD2";  // three cp1251 letters
     state.wide.optionalCount = 5;
+    // The identifier: table 23, row 1, field 11.
+    sim::DeviceState::SettingsTable identity{"Identity", 1, {}, {}};
+    identity.fields.resize(11, {"Reserved", 0, 1, 0, 255});
+    identity.fields[10] = {"Unique identifier", 1, 16, 0, 0};
+    const std::string uin = "0010012345";
+    identity.values[{1, 11}] = std::vector<std::uint8_t>(uin.begin(), uin.end());
+    identity.values[{1, 11}].resize(16, 0);
+    state.tables[23] = identity;
     DeviceBench bench(state);
     bench.printer->getNative().connect();
     bench.printer->getNative().setPassword(3);
 
     const DeviceProperties& p = bench.printer->getDeviceProperties();
-    EXPECT_EQ(bench.requestKeys(), (Keys{0xF7, 0xFC, 0x11, 0x26, 0x26, 0x26}));
+    EXPECT_EQ(bench.requestKeys(), (Keys{0xF7, 0xFC, 0x11, 0x26, 0x26, 0x26, 0x2D, 0x2E, 0x1F}));
     for (const auto& request : bench.device.requests()) {
         if (request.password) {
             EXPECT_EQ(*request.password, 30u);
@@ -52,10 +60,8 @@ TEST(DeviceProperties, FirstUseLoadsOnceUnderTheAdministratorPassword) {
     EXPECT_EQ(p.getModelKind(), 0);
     EXPECT_TRUE(p.flagBit36());
     EXPECT_FALSE(p.isEoDSupported());
-    // The identifier lives in a device table, which this driver cannot read yet: the load
-    // completes without it.
-    EXPECT_EQ(p.getUIN(), "");
-    EXPECT_FALSE(p.getIsUM());
+    EXPECT_EQ(p.getUIN(), uin);
+    EXPECT_TRUE(p.getIsUM());
 
     bench.device.clearRequests();
     bench.printer->getDeviceProperties();
@@ -108,7 +114,9 @@ TEST(DeviceProperties, AnotherRefusalStopsTheLoadAndTheNextCallResumes) {
     bench.device.clearOverrides();
     bench.device.clearRequests();
     bench.printer->getDeviceProperties();
-    EXPECT_EQ(bench.requestKeys(), (Keys{0xFC, 0x11, 0x26, 0x26}));
+    // The device has no identifier table (93): logged, and the load completes without it.
+    EXPECT_EQ(bench.requestKeys(), (Keys{0xFC, 0x11, 0x26, 0x26, 0x2D}));
+    EXPECT_EQ(bench.printer->getDeviceProperties().getUIN(), "");
 }
 
 TEST(DeviceProperties, ZeroFontWidthsComeFromTheFonts) {

@@ -162,27 +162,16 @@ TEST(DeviceObject, OperationsRefusedByTheLinkKind) {
     EXPECT_TRUE(v2.device.requests().empty());
 }
 
-// Whatever needs device tables, the OFD exchange or commands outside this driver says so.
+// The OFD exchange is not part of this driver yet, and says so.
 TEST(DeviceObject, UnbuiltOperationsAreNotSupported) {
     DeviceBench bench;
     KorvelFiscalPrinter& d = *bench.printer;
-    const std::vector<std::function<void()>> calls{
-        [&] { d.getOperatorName(); },       [&] { d.setSysAdminName("x"); },
-        [&] { d.getTable5String(1); },      [&] { d.setTable6Int(1, 2); },
-        [&] { d.readTable8Value(); },       [&] { d.startOfdExchange(15); },
-        [&] { d.setDateTime(1700000000); }, [&] { d.getCurrentUserName(); },
-    };
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        SCOPED_TRACE(i);
-        try {
-            calls[i]();
-            ADD_FAILURE() << "no exception";
-        } catch (const BadCommandResultException& e) {
-            EXPECT_EQ(e.code(), -12);
-        }
+    try {
+        d.startOfdExchange(15);
+        ADD_FAILURE() << "no exception";
+    } catch (const BadCommandResultException& e) {
+        EXPECT_EQ(e.code(), -12);
     }
-    EXPECT_FALSE(d.recoverFromError(2));
-    EXPECT_FALSE(d.recoverFromError(22));
     d.stopOfdExchange();
     FDOSenderConfig config{"ofd.example", 7777, 5000, true, 30};
     d.setOfdConfig(config);

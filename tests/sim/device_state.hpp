@@ -227,8 +227,15 @@ struct DeviceState {
            {"Session length, minutes", 0, 2, 1, 1440},
            {"Cashier name", 1, 10, 0, 0},
            {"Store number", 0, 4, 0, 0xFFFFFFFF}},
-          {}}},
-        {2, {"Cashiers", 3, {{"Password", 0, 4, 0, 99999999}, {"Name", 1, 21, 0, 0}}, {}}},
+          {{{1, 2}, {0xA0, 0x05}}}}},  // 1440 minutes, inside the field's range
+        {2,
+         {"Cashiers",
+          3,
+          {{"Password", 0, 4, 0, 99999999}, {"Name", 1, 21, 0, 0}},
+          // Row 1: password 1, name "Кассир 1" in cp1251, zero-padded to the field.
+          {{{1, 1}, {0x01, 0x00, 0x00, 0x00}},
+           {{1, 2}, {0xCA, 0xE0, 0xF1, 0xF1, 0xE8, 0xF0, 0x20, 0x31, 0, 0, 0,
+                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}}},
     };
     std::uint8_t pointPosition = 1;
     std::uint32_t tableInitializations = 0;

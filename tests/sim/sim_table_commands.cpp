@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kNameSize = 40;
 constexpr std::uint8_t kTextField = 1;
+// The device's answer for a table it does not have.
+constexpr std::uint8_t kTableUndefined = 0x5D;
 
 Answer fail(std::uint8_t code) { return Answer{code, {}}; }
 
@@ -30,23 +32,24 @@ struct FieldRef {
     DeviceState::SettingsTable* table = nullptr;
     const DeviceState::TableField* field = nullptr;
     std::pair<std::uint16_t, std::uint8_t> key;
+    std::uint8_t refusal = result::ok;  // why `table` is null
 };
 
 // The table, row and field of a request (data bytes 0 to 3); null table when any is unknown.
 FieldRef locate(std::span<const std::uint8_t> data, DeviceState& s) {
     auto it = s.tables.find(data[0]);
+    if (it == s.tables.end()) return {nullptr, nullptr, {}, kTableUndefined};
     const auto row = static_cast<std::uint16_t>(le(data, 1, 2));
     const std::uint8_t field = data[3];
-    if (it == s.tables.end() || row == 0 || row > it->second.rowCount || field == 0 ||
-        field > it->second.fields.size()) {
-        return {};
+    if (row == 0 || row > it->second.rowCount || field == 0 || field > it->second.fields.size()) {
+        return {nullptr, nullptr, {}, result::badParameters};
     }
     return {&it->second, &it->second.fields[field - 1], {row, field}};
 }
 
 Answer writeTable(const CommandRequest& r, DeviceState& s) {
     const FieldRef ref = locate(r.data, s);
-    if (!ref.table) return fail(result::badParameters);
+    if (!ref.table) return fail(ref.refusal);
     const auto value = r.data.subspan(4);
     if (value.size() != ref.field->size) return fail(result::badLength);
     if (ref.field->type != kTextField && ref.field->size <= 8) {
@@ -61,7 +64,7 @@ Answer writeTable(const CommandRequest& r, DeviceState& s) {
 
 Answer readTable(const CommandRequest& r, DeviceState& s) {
     const FieldRef ref = locate(r.data, s);
-    if (!ref.table) return fail(result::badParameters);
+    if (!ref.table) return fail(ref.refusal);
     auto it = ref.table->values.find(ref.key);
     std::vector<std::uint8_t> value(ref.field->size, 0);
     if (it != ref.table->values.end()) value = it->second;
@@ -70,7 +73,7 @@ Answer readTable(const CommandRequest& r, DeviceState& s) {
 
 Answer tableStructure(const CommandRequest& r, DeviceState& s) {
     auto it = s.tables.find(r.data[0]);
-    if (it == s.tables.end()) return fail(result::badParameters);
+    if (it == s.tables.end()) return fail(kTableUndefined);
     const DeviceState::SettingsTable& t = it->second;
     return AnswerWriter()
         .text(fixedName(t.name))
@@ -82,9 +85,8 @@ Answer tableStructure(const CommandRequest& r, DeviceState& s) {
 Answer fieldStructure(const CommandRequest& r, DeviceState& s) {
     auto it = s.tables.find(r.data[0]);
     const std::uint8_t field = r.data[1];
-    if (it == s.tables.end() || field == 0 || field > it->second.fields.size()) {
-        return fail(result::badParameters);
-    }
+    if (it == s.tables.end()) return fail(kTableUndefined);
+    if (field == 0 || field > it->second.fields.size()) return fail(result::badParameters);
     const DeviceState::TableField& f = it->second.fields[field - 1];
     AnswerWriter w;
     w.text(fixedName(f.name)).u8(f.type).u8(f.size);

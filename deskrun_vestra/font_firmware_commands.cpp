@@ -1,20 +1,29 @@
 // Printing from standard input, the custom font, SD card updates and the firmware service.
 #include <fmt/core.h>
 #include <spdlog/logger.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "commands/native_fiscal_printer.hpp"
+#include "commands/scoped_password_lock.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "deskrun_vestra/file_digest.hpp"
 #include "deskrun_vestra/handler_support.hpp"
+#include "device/firmware/tarn_client.hpp"
 #include "device/font/wqf_parser.hpp"
+#include "device/korvel_fiscal_printer.hpp"
+#include "protocol/code_page.hpp"
 #include "protocol/hex_text.hpp"
 
 namespace deskrun {
@@ -60,6 +69,87 @@ struct update_kind {
     std::uint8_t type;
 };
 constexpr update_kind update_kinds[] = {{491520, 1}, {28672, 0}, {32768, 2}};
+
+// The device's serial number as the firmware service knows it: field 1 of row 1 of the fiscal
+// storage table, read as the system administrator.
+std::string device_serial_text() {
+    auto& device = *console_device;
+    const std::uint8_t table = device.getDeviceProperties().getFsTableNmb();
+    auto& native = device.getNative();
+    vestra::ScopedPasswordLock guard(
+        native,
+        static_cast<std::uint32_t>(device.getPasswordFor(vestra::DeviceContext::kSysAdmin)));
+    const auto field = native.tableFieldStructure(table, 1);
+    field.throwOnError();
+    const bool text = field.type == vestra::TableFieldStructureFields::kTextType;
+    const auto value = native.readTable(table, 1, 1, !text, field.size);
+    value.throwOnError();
+    return text ? vestra::cp1251ToUtf8(value.text) : std::to_string(value.number);
+}
+
+std::int32_t request_offered_firmware(vestra::OfferedFirmware& offered) {
+    return vestra::TARN_offered_firmware(device_serial_text(), offered);
+}
+
+// An unsigned decimal version that uses the whole text; empty: 0 (the offered firmware).
+std::uint32_t parse_firmware_version(std::string_view text) {
+    if (text.empty()) return 0;
+    const std::string digits{text};
+    // A minus sign would wrap around to a huge version.
+    if (digits.find('-') != std::string::npos) throw std::invalid_argument("bad version number");
+    std::size_t used = 0;
+    unsigned long long value = 0;
+    try {
+        value = std::stoull(digits, &used);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoull argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoull argument out of range");
+    }
+    if (used != digits.size()) throw std::invalid_argument("bad version number");
+    // Versions are 32 bits; a larger number names no version and is not cut to one.
+    if (value > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::out_of_range("version number out of range");
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// A temporary file beside `path` that replaces it on commit and is removed otherwise.
+class firmware_output {
+  public:
+    explicit firmware_output(const std::string& path) : path_(path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) cannot_write();
+        std::string name = path + ".XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) cannot_write();
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        temporary_ = name;
+        file_.open(temporary_, std::ios::binary | std::ios::trunc);
+        if (!file_) cannot_write();
+    }
+    ~firmware_output() {
+        if (!temporary_.empty()) std::remove(temporary_.c_str());
+    }
+    std::ostream& stream() { return file_; }
+    void commit() {
+        file_.close();
+        if (!file_ || std::rename(temporary_.c_str(), path_.c_str()) != 0) cannot_write();
+        temporary_.clear();
+    }
+
+  private:
+    [[noreturn]] void cannot_write() const {
+        throw std::runtime_error("cannot write firmware file: " + path_);
+    }
+
+    std::string path_;
+    std::string temporary_;
+    std::ofstream file_;
+};
 
 }  // namespace
 
@@ -150,12 +240,38 @@ std::int32_t cmd_put_sd_update(std::string_view args, std::string_view) {
     return 0;
 }
 
-std::int32_t cmd_download_firmware(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_remote_firmware_version(std::string_view, std::string_view) {
-    return not_supported();
+std::int32_t cmd_download_firmware(std::string_view args, std::string_view params) {
+    const std::uint32_t version = parse_firmware_version(params);
+    const std::string path{args};
+    if (path == "-") {
+        return vestra::TARN_download_firmware(std::cout, device_serial_text(), version);
+    }
+    // The image goes to a file beside the target and takes its name only when complete, so a
+    // failed download leaves neither a partial file nor a damaged earlier one.
+    firmware_output output(path);
+    const std::int32_t result =
+        vestra::TARN_download_firmware(output.stream(), device_serial_text(), version);
+    if (result == 0) output.commit();
+    return result;
 }
+
+std::int32_t cmd_remote_firmware_version(std::string_view, std::string_view) {
+    vestra::OfferedFirmware offered;
+    if (const auto r = request_offered_firmware(offered); r != 0) return r;
+    std::cout << offered.version << '\n';
+    return 0;
+}
+
 std::int32_t cmd_remote_firmware_date(std::string_view, std::string_view) {
-    return not_supported();
+    vestra::OfferedFirmware offered;
+    if (const auto r = request_offered_firmware(offered); r != 0) return r;
+    const std::time_t when = offered.version;
+    std::tm utc{};
+    ::gmtime_r(&when, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &utc);
+    std::cout << text << '\n';
+    return 0;
 }
 
 }  // namespace deskrun

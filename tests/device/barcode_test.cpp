@@ -144,8 +144,11 @@ TEST(Barcode1D, EncodingFailuresAndWhatEncodesAgain) {
             ADD_FAILURE() << c.type << " " << c.data;
         } catch (const Exception& e) {
             EXPECT_EQ(e.code(), -9);
-            if (!c.text.empty()) EXPECT_EQ(std::string(e.what()), c.text);
-            if (c.text.empty()) EXPECT_NE(std::string(e.what()), "");
+            if (c.text.empty()) {
+                EXPECT_NE(std::string(e.what()), "");
+            } else {
+                EXPECT_EQ(std::string(e.what()), c.text);
+            }
         }
     }
     auto b = barcode(Barcode1D::kCode128, "12");
@@ -241,8 +244,9 @@ TEST(BarcodeRenderer, TextPositionsGiveTheCommandsInOrder) {
         b->setTextPosition(c.position);
         const auto r = render(bench, *b);
         EXPECT_EQ(r.kinds, c.kinds) << c.position;
-        if (c.position != 0)
+        if (c.position != 0) {
             EXPECT_EQ(r.text, std::string(21, ' ') + "ABC12" + std::string(22, ' '));
+        }
     }
     // Without text the font is never looked at.
     auto b = barcode(Barcode1D::kCode128, "ABC12");
@@ -311,7 +315,9 @@ TEST(PrintItems, SendsTheRenderedCommandsInOrder) {
     EXPECT_EQ(events[2], events[0]);
     // The commands carry the current user's password (the administrator's here).
     for (const auto& r : bench.device.requests()) {
-        if (r.code == 0x2F || r.code == 0xC5) EXPECT_EQ(r.password, 30u);
+        if (r.code == 0x2F || r.code == 0xC5) {
+            EXPECT_EQ(r.password, 30u);
+        }
     }
 }
 

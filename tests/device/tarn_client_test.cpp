@@ -106,9 +106,9 @@ TEST(TarnMessages, AnswerPaddingMustBeValid) {
     good.insert(good.end(), 4, 4);
     EXPECT_EQ(tarn::tarnOpenPayload(encrypted, sealed(good), s16, kKey, kIv), Bytes(12, 0xAB));
     Bytes zero = good;
-    zero.back() = 0;
+    zero[15] = 0;
     Bytes tooLong = good;
-    tooLong.back() = 17;
+    tooLong[15] = 17;
     Bytes mixed = good;
     mixed[13] = 3;
     for (const Bytes& bad : {zero, tooLong, mixed}) {
@@ -210,7 +210,9 @@ TEST(TarnClient, OfferFailures) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(TARN_offered_firmware("42", offered, endpointOf(s, 500)), c.result) << c.name;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << c.name;
-        if (c.result != 0) EXPECT_EQ(offered.version, 5u) << c.name;
+        if (c.result != 0) {
+            EXPECT_EQ(offered.version, 5u) << c.name;
+        }
     }
     FirmwareService noOffer(service(Fault::NoOffer));
     OfferedFirmware offered;

@@ -1,23 +1,277 @@
+// Printing from standard input, the custom font, SD card updates and the firmware service.
+#include <fmt/core.h>
+#include <spdlog/logger.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "commands/native_fiscal_printer.hpp"
+#include "commands/scoped_password_lock.hpp"
+#include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
+#include "deskrun_vestra/console_main.hpp"
+#include "deskrun_vestra/file_digest.hpp"
 #include "deskrun_vestra/handler_support.hpp"
+#include "device/firmware/tarn_client.hpp"
+#include "device/font/wqf_parser.hpp"
+#include "device/korvel_fiscal_printer.hpp"
+#include "protocol/code_page.hpp"
+#include "protocol/hex_text.hpp"
 
 namespace deskrun {
 
-std::int32_t cmd_print(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_put_sd_update(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_cf_write(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_cf_reset(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_cf_sha256sum_kkt(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_cf_sha256sum_wqf(std::string_view, std::string_view) {
-    return not_supported_offline();
+namespace {
+
+constexpr std::uint8_t default_print_font = 1;
+constexpr std::uint8_t default_print_flags = 2;
+
+struct print_spec {
+    std::uint8_t font = default_print_font;
+    std::uint8_t flags = default_print_flags;
+};
+
+// One dotted number of "font[.flags]", refused rather than cut when the device field (8 bits)
+// cannot hold it.
+std::uint8_t spec_byte(std::string_view text, const char* what) {
+    std::size_t used = 0;
+    const std::uint32_t value = stoul_argument(text, &used);
+    if (used != text.size()) throw std::invalid_argument(std::string{"bad "} + what);
+    if (value > std::numeric_limits<std::uint8_t>::max()) {
+        throw std::out_of_range(std::string{what} + " out of range");
+    }
+    return static_cast<std::uint8_t>(value);
 }
-std::int32_t cmd_cf_sort_wqf(std::string_view, std::string_view) { return not_supported_offline(); }
-std::int32_t cmd_download_firmware(std::string_view, std::string_view) { return not_supported(); }
+
+// "font_number[.flags]": an empty text, or one that starts with "-" (an option), keeps both
+// defaults; a third number is ignored.
+print_spec parse_print_spec(std::string_view text) {
+    print_spec spec;
+    if (text.empty() || text.front() == '-') return spec;
+    const auto dot = text.find('.');
+    spec.font = spec_byte(text.substr(0, dot), "font number");
+    if (dot == std::string_view::npos) return spec;
+    const auto rest = text.substr(dot + 1);
+    spec.flags = spec_byte(rest.substr(0, rest.find('.')), "print flags");
+    return spec;
+}
+
+// Update files by size: firmware, bootloader, tables dump.
+struct update_kind {
+    std::size_t size;
+    std::uint8_t type;
+};
+constexpr update_kind update_kinds[] = {{491520, 1}, {28672, 0}, {32768, 2}};
+
+// The device's serial number as the firmware service knows it: field 1 of row 1 of the fiscal
+// storage table, read as the system administrator.
+std::string device_serial_text() {
+    auto& device = *console_device;
+    const std::uint8_t table = device.getDeviceProperties().getFsTableNmb();
+    auto& native = device.getNative();
+    vestra::ScopedPasswordLock guard(
+        native,
+        static_cast<std::uint32_t>(device.getPasswordFor(vestra::DeviceContext::kSysAdmin)));
+    const auto field = native.tableFieldStructure(table, 1);
+    field.throwOnError();
+    const bool text = field.type == vestra::TableFieldStructureFields::kTextType;
+    const auto value = native.readTable(table, 1, 1, !text, field.size);
+    value.throwOnError();
+    return text ? vestra::cp1251ToUtf8(value.text) : std::to_string(value.number);
+}
+
+std::int32_t request_offered_firmware(vestra::OfferedFirmware& offered) {
+    return vestra::TARN_offered_firmware(device_serial_text(), offered);
+}
+
+// An unsigned decimal version that uses the whole text; empty: 0 (the offered firmware).
+std::uint32_t parse_firmware_version(std::string_view text) {
+    if (text.empty()) return 0;
+    const std::string digits{text};
+    // A minus sign would wrap around to a huge version.
+    if (digits.find('-') != std::string::npos) throw std::invalid_argument("bad version number");
+    std::size_t used = 0;
+    unsigned long long value = 0;
+    try {
+        value = std::stoull(digits, &used);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoull argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoull argument out of range");
+    }
+    if (used != digits.size()) throw std::invalid_argument("bad version number");
+    // Versions are 32 bits; a larger number names no version and is not cut to one.
+    if (value > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::out_of_range("version number out of range");
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// A temporary file beside `path` that replaces it on commit and is removed otherwise.
+class firmware_output {
+  public:
+    explicit firmware_output(const std::string& path) : path_(path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) cannot_write();
+        std::string name = path + ".XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) cannot_write();
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        temporary_ = name;
+        file_.open(temporary_, std::ios::binary | std::ios::trunc);
+        if (!file_) cannot_write();
+    }
+    ~firmware_output() {
+        if (!temporary_.empty()) std::remove(temporary_.c_str());
+    }
+    std::ostream& stream() { return file_; }
+    void commit() {
+        file_.close();
+        if (!file_ || std::rename(temporary_.c_str(), path_.c_str()) != 0) cannot_write();
+        temporary_.clear();
+    }
+
+  private:
+    [[noreturn]] void cannot_write() const {
+        throw std::runtime_error("cannot write firmware file: " + path_);
+    }
+
+    std::string path_;
+    std::string temporary_;
+    std::ofstream file_;
+};
+
+}  // namespace
+
+std::int32_t cmd_print(std::string_view args, std::string_view) {
+    const auto spec = parse_print_spec(args);
+    auto& native = console_native();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        // The device prints nothing for an empty text; a line feed keeps the empty line.
+        native.printBasicLineWithFont(spec.flags, spec.font, line.empty() ? "\n" : line)
+            .throwOnError();
+    }
+    return 0;
+}
+
+std::int32_t cmd_cf_write(std::string_view args, std::string_view) {
+    const std::string path{args};
+    vestra::WQFParser parser(read_file(path));
+    const auto& commands = parser.getGlyphCommands();
+    if (commands.empty()) throw std::invalid_argument("bad wqf file: " + path);
+    auto& protocol = console_native().getProtocol();
+    auto guard = protocol.lock();
+    for (const auto& command : commands) {
+        const auto r = vestra::execute(protocol, *command);
+        if (r.error != 0) return r.error;
+    }
+    return 0;
+}
+
+std::int32_t cmd_cf_reset(std::string_view, std::string_view) {
+    return console_native().protocolRider({0xFE, 0x0A, 0x00, 0x00, 0x00, 0x00}).error;
+}
+
+std::int32_t cmd_cf_sha256sum_kkt(std::string_view, std::string_view) {
+    const auto r = console_native().protocolRider({0xFE, 0x09, 0x00, 0x00, 0x00, 0x00});
+    if (r.error == 0 && !r.data.empty()) std::cout << vestra::bytesToHex(r.data, true) << '\n';
+    return r.error;
+}
+
+std::int32_t cmd_cf_sha256sum_wqf(std::string_view args, std::string_view) {
+    const std::string path{args};
+    const vestra::WQFParser parser(read_file(path));
+    // The digest of nothing would read like a real font's digest.
+    if (!parser.isValid()) throw std::invalid_argument("bad wqf file: " + path);
+    std::cout << digest_to_hex(sha256_of(parser.getSortedData()), true, false) << '\n';
+    return 0;
+}
+
+std::int32_t cmd_cf_sort_wqf(std::string_view args, std::string_view) {
+    const vestra::WQFParser parser(read_file(std::string{args}));
+    if (!parser.isValid()) throw std::invalid_argument("bad wqf file");
+    const auto sorted = parser.getSortedData();
+    std::cout.write(reinterpret_cast<const char*>(sorted.data()),
+                    static_cast<std::streamsize>(sorted.size()));
+    return 0;
+}
+
+std::int32_t cmd_put_sd_update(std::string_view args, std::string_view) {
+    const auto data = read_file(std::string{args});
+    const auto kind = std::find_if(std::begin(update_kinds), std::end(update_kinds),
+                                   [&](const update_kind& k) { return k.size == data.size(); });
+    // Any other size is no update the device knows; nothing is sent.
+    if (kind == std::end(update_kinds)) {
+        if (console_logger)
+            console_logger->warn(
+                "unknown file type: must be 491520, 28672 or 32768 for firmware, bootloader or "
+                "tables dump respectively");
+        throw std::invalid_argument(
+            "unknown file type: must be 491520, 28672 or 32768 for firmware, bootloader or "
+            "tables dump respectively");
+    }
+    using Block = vestra::WriteUpdatePartCommand::Block;
+    const std::size_t parts = (data.size() + Block{}.size() - 1) / Block{}.size();
+    auto& native = console_native();
+    for (std::size_t part = 0; part < parts; ++part) {
+        std::cout << fmt::format("\rwriting part {:>5} of {:<5}", part + 1, parts) << std::flush;
+        Block block{};
+        const std::size_t at = part * block.size();
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::min(block.size(), data.size() - at), block.begin());
+        const auto r = native.writeUpdatePart(kind->type, static_cast<std::uint16_t>(part), block);
+        if (r.error != 0) {
+            std::cout << '\n';
+            return r.error;
+        }
+    }
+    std::cout << '\n';
+    return 0;
+}
+
+std::int32_t cmd_download_firmware(std::string_view args, std::string_view params) {
+    const std::uint32_t version = parse_firmware_version(params);
+    const std::string path{args};
+    if (path == "-") {
+        return vestra::TARN_download_firmware(std::cout, device_serial_text(), version);
+    }
+    // The image goes to a file beside the target and takes its name only when complete, so a
+    // failed download leaves neither a partial file nor a damaged earlier one.
+    firmware_output output(path);
+    const std::int32_t result =
+        vestra::TARN_download_firmware(output.stream(), device_serial_text(), version);
+    if (result == 0) output.commit();
+    return result;
+}
+
 std::int32_t cmd_remote_firmware_version(std::string_view, std::string_view) {
-    return not_supported();
+    vestra::OfferedFirmware offered;
+    if (const auto r = request_offered_firmware(offered); r != 0) return r;
+    std::cout << offered.version << '\n';
+    return 0;
 }
+
 std::int32_t cmd_remote_firmware_date(std::string_view, std::string_view) {
-    return not_supported();
+    vestra::OfferedFirmware offered;
+    if (const auto r = request_offered_firmware(offered); r != 0) return r;
+    const std::time_t when = offered.version;
+    std::tm utc{};
+    ::gmtime_r(&when, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &utc);
+    std::cout << text << '\n';
+    return 0;
 }
 
 }  // namespace deskrun

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "commands/device_context.hpp"
 #include "device/device_properties.hpp"
@@ -14,6 +15,13 @@ namespace vestra {
 
 class NativeFiscalPrinter;
 class DeviceTables;
+
+namespace receipt {
+class InContextRenderer;
+namespace item {
+class Abstract;
+}
+}  // namespace receipt
 
 // The device object of one fiscal printer: a DeviceContext over the command facade it shares
 // (which owns the protocol, which owns the transport), with the cached device properties and the
@@ -89,6 +97,19 @@ class KorvelFiscalPrinter : public DeviceContext {
     static constexpr std::chrono::milliseconds kPrintWaitLimit{120000};
     std::int32_t waitPrintDone(std::chrono::milliseconds limit = kPrintWaitLimit);
     bool isPrinting();
+
+    // Loads a BMP picture into the graphics buffer from `firstLine` on (raised to the device's
+    // first line) and answers the last line loaded. Alignment: 0 left, 1 centre, 2 right, any
+    // other centred. BadCommandResultException 9 for a file that is no readable BMP or does not
+    // fit the buffer (checked before the pixels are read), or with the result of a refused load.
+    std::uint16_t loadImage(const std::string& fileName, std::uint8_t bufferType,
+                            std::uint16_t firstLine, std::uint8_t alignment);
+
+    // Renders the items into `renderer` under the current user's password, then sends the
+    // commands it collected in order; a failed command is sent again while recoverFromError
+    // allows, else BadCommandResultException with its result and the rest stay unsent.
+    void printItems(const std::vector<std::shared_ptr<receipt::item::Abstract>>& items,
+                    receipt::InContextRenderer& renderer);
 
   private:
     std::shared_ptr<NativeFiscalPrinter> native_;

@@ -14,6 +14,7 @@ void registerAllCommands(CommandTable& table) {
     registerFsStatusCommands(table);
     registerFsExchangeCommands(table);
     registerFsDocumentCommands(table);
+    registerFontCommands(table);
 }
 
 }  // namespace sim

@@ -57,6 +57,7 @@ void registerFsDocumentCommands(CommandTable& table);
 void registerReceiptCommands(CommandTable& table);
 void registerShiftCommands(CommandTable& table);
 void registerTableCommands(CommandTable& table);
+void registerFontCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

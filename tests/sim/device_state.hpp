@@ -161,6 +161,7 @@ struct DeviceState {
     std::uint8_t printBufferLineLength = 33;
     std::vector<std::pair<std::uint8_t, std::string>> printBuffer;
     std::map<std::uint8_t, std::vector<std::uint8_t>> customGlyphs;  // FE 03, as received
+    std::uint32_t customFontResets = 0;                               // FE 0A
     bool blockingMode = false;
     std::uint32_t rebootCount = 0;
     bool dfuMode = false;

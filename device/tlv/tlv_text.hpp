@@ -1,0 +1,24 @@
+#pragma once
+
+// Text and JSON forms of TLV trees, with the dictionary's print names.
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <string>
+
+#include "device/tlv/tlv_values.hpp"
+
+namespace vestra::tlv {
+
+// Indented lines "tag,NAME:value" (or "NAME:value" without tags); a structure's line names it
+// and its children follow one blank deeper. At depth 0 the final line feed is dropped.
+std::string tlvToString(const AbstractTLV& tlv, bool withTags);
+std::string tlvListToString(const TlvList& list, bool withTags);
+
+// {"tag": n, "desc": print name, "value": printable text, or an array of the children}.
+boost::json::object tlvToJsonObject(const AbstractTLV& tlv);
+boost::json::value tlvToJson(const AbstractTLV& tlv);
+// One item gives its object, otherwise an array of the items' objects.
+boost::json::value tlvListToJson(const TlvList& list);
+
+}  // namespace vestra::tlv

@@ -1,6 +1,5 @@
 // Fiscal storage documents and registration: documents as text or JSON, the archive, TLV
 // writes and the registration report steps.
-#include <boost/json/serialize.hpp>
 #include <cctype>
 #include <iostream>
 #include <limits>
@@ -56,7 +55,7 @@ std::uint64_t stoull_argument(std::string_view text) {
 
 std::string form_text(const vestra::tlv::AbstractTLV& tlv, document_form form) {
     if (form == document_form::text) return vestra::tlv::tlvToString(tlv, true);
-    return boost::json::serialize(vestra::tlv::tlvToJson(tlv));
+    return vestra::tlv::tlvToJsonText(tlv);
 }
 
 std::int32_t print_fs_document(document_form form, std::string_view args) {

@@ -101,12 +101,9 @@ ArchiveDocument KorvelFiscalPrinter::readFsDocument(std::uint32_t number, bool w
 
 std::unique_ptr<tlv::Stlv> KorvelFiscalPrinter::readFsDocumentTlv(std::uint32_t number) {
     const ArchiveDocument document = readFsDocument(number, false);
-    auto root = std::make_unique<tlv::Stlv>(document.type);
-    for (tlv::TlvPtr& item :
-         tlv::parseTlv(document.bytes.data(), document.bytes.size(), 1, tlv::getTagInfo)) {
-        root->add(std::move(item));
-    }
-    return root;
+    return std::make_unique<tlv::Stlv>(
+        document.type,
+        tlv::parseTlv(document.bytes.data(), document.bytes.size(), 1, tlv::getTagInfo));
 }
 
 ArchiveList KorvelFiscalPrinter::readRegistrationDocument() {

@@ -37,10 +37,7 @@ void fillUp(std::string& text, std::size_t width, std::string_view label, spdlog
 }  // namespace
 
 std::uint64_t numericValue(const AbstractTLV& tlv) {
-    if (const auto* v = dynamic_cast<const VlnTlv*>(&tlv)) return v->value();
-    if (const auto* v = dynamic_cast<const UintTLV<std::uint8_t>*>(&tlv)) return v->value();
-    if (const auto* v = dynamic_cast<const UintTLV<std::uint32_t>*>(&tlv)) return v->value();
-    if (const auto* v = dynamic_cast<const UintTLV<std::uint16_t>*>(&tlv)) return v->value();
+    if (const std::optional<std::uint64_t> number = tlv.number()) return *number;
     const std::vector<std::uint8_t> bytes = tlv.getValue();
     std::uint64_t value = 0;
     for (std::size_t i = std::min<std::size_t>(bytes.size(), 8); i-- > 0;) {
@@ -104,7 +101,19 @@ std::string formatFiscalSign(const AbstractTLV& tlv) {
 
 std::string formatMoney(const AbstractTLV& tlv) {
     const std::uint64_t minor = numericValue(tlv);
-    return formatMessage(kMoneyMessage, getLanguage(), minor / 100, static_cast<int>(minor % 100));
+    const int lang = getLanguage();
+    // The catalogue's two forms differ only in the separator; written directly, a document's
+    // many sums need no format parsing.
+    const char* form = configMessageText(kMoneyMessage, lang);
+    if (form != nullptr &&
+        (std::string_view(form) == "{}.{:02d}" || std::string_view(form) == "{},{:02d}")) {
+        std::string text = std::to_string(minor / 100);
+        text += form[2];
+        text += static_cast<char>('0' + minor % 100 / 10);
+        text += static_cast<char>('0' + minor % 10);
+        return text;
+    }
+    return formatMessage(kMoneyMessage, lang, minor / 100, static_cast<int>(minor % 100));
 }
 
 std::string formatFfdVersion(const AbstractTLV& tlv) {

@@ -62,11 +62,9 @@ TlvPtr makeItem(const TagInfo& info, std::uint16_t tag, const std::uint8_t* v, s
                 std::int32_t depth, const TagLookup& lookup, int nesting) {
     switch (info.type) {
         case kTypeStlv: {
-            auto stlv = std::make_unique<Stlv>(tag);
             TlvList children;
             parseInto(children, v, length, depth + 1, lookup, nesting + 1);
-            for (TlvPtr& child : children) stlv->add(std::move(child));
-            return stlv;
+            return std::make_unique<Stlv>(tag, std::move(children));
         }
         case kTypeByte:
             return std::make_unique<UintTLV<std::uint8_t>>(tag, length > 0 ? v[0] : 0);

@@ -187,7 +187,7 @@ void appendBytes(const AbstractTLV& tlv, std::vector<std::uint8_t>& out) {
     const std::size_t head = out.size();
     appendLe16(out, tlv.getTag());
     appendLe16(out, 0);
-    if (const auto* stlv = dynamic_cast<const Stlv*>(&tlv)) {
+    if (const auto* stlv = tlv.isStructure() ? static_cast<const Stlv*>(&tlv) : nullptr) {
         for (const TlvPtr& child : stlv->children()) appendBytes(*child, out);
     } else {
         const std::vector<std::uint8_t> value = tlv.getValue();

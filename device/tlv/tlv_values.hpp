@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +30,22 @@ class AbstractTLV {
     // The plain text of the value; never fails.
     virtual std::string toString() const = 0;
 
+    // The value of a number TLV (VLN, FVLN mantissa, fixed-width numbers), else nothing.
+    virtual std::optional<std::uint64_t> number() const { return std::nullopt; }
+    // Whether this is an Stlv (cheaper than a cast on every item of a document).
+    bool isStructure() const { return structure_; }
+
     std::uint16_t getTag() const { return tag_; }
     std::int32_t getDepth() const { return depth_; }
     void setDepth(std::int32_t depth) { depth_ = depth; }
     std::string getValueString() const;
 
+  protected:
+    AbstractTLV(std::uint16_t tag, bool structure) : tag_(tag), structure_(structure) {}
+
   private:
     std::uint16_t tag_;
+    bool structure_ = false;
     std::int32_t depth_ = 0;
 };
 
@@ -91,6 +101,7 @@ class VlnTlv : public AbstractTLV {
     std::uint16_t getLength() const override { return vlnLength(value_); }
     std::vector<std::uint8_t> getValue() const override;
     std::string toString() const override;
+    std::optional<std::uint64_t> number() const override { return value_; }
     std::uint64_t value() const { return value_; }
 
   protected:
@@ -122,7 +133,9 @@ class FvlnTLV : public VlnTlv {
 
 class Stlv : public AbstractTLV {
   public:
-    explicit Stlv(std::uint16_t tag) : AbstractTLV(tag) {}
+    explicit Stlv(std::uint16_t tag) : AbstractTLV(tag, true) {}
+    Stlv(std::uint16_t tag, TlvList children)
+        : AbstractTLV(tag, true), children_(std::move(children)) {}
 
     void add(TlvPtr child) { children_.push_back(std::move(child)); }
     const TlvList& children() const { return children_; }
@@ -150,6 +163,7 @@ class UintTLV : public AbstractTLV {
         return bytes;
     }
     std::string toString() const override { return std::to_string(value_); }
+    std::optional<std::uint64_t> number() const override { return value_; }
     T value() const { return value_; }
 
   private:

@@ -181,3 +181,30 @@ TEST(TlvDocumentText, UnknownTagsFailEveryForm) {
 
 }  // namespace
 }  // namespace vestra::tlv
+
+namespace vestra::tlv {
+namespace {
+
+TEST(TlvDocumentText, JsonTextMatchesTheSerialisedTree) {
+    std::string awkward = "\"quoted\" back\\slash /";
+    for (char c = 0; c < 0x20; ++c) awkward += c;
+    awkward += '\x7f';
+    Stlv root(3);
+    root.add(std::make_unique<StringTLV>(1030, awkward));
+    auto item = std::make_unique<Stlv>(1059);
+    item->add(std::make_unique<StringTLV>(1280, std::string("\xA0\xF0")));
+    item->add(std::make_unique<Stlv>(1260));
+    root.add(std::move(item));
+    std::vector<const AbstractTLV*> values{&root};
+    std::vector<std::unique_ptr<Stlv>> documents;
+    for (const GoldenDocument& golden : kDocuments) {
+        documents.push_back(document(golden.type, golden.hex));
+        values.push_back(documents.back().get());
+    }
+    for (const AbstractTLV* value : values) {
+        EXPECT_EQ(tlvToJsonText(*value), boost::json::serialize(tlvToJson(*value)));
+    }
+}
+
+}  // namespace
+}  // namespace vestra::tlv

@@ -10,6 +10,7 @@
 #include "commands/device_context.hpp"
 #include "device/device_properties.hpp"
 #include "device/fdo_sender_config.hpp"
+#include "device/fs_archive.hpp"
 
 namespace vestra {
 
@@ -110,6 +111,35 @@ class KorvelFiscalPrinter : public DeviceContext {
     // allows, else BadCommandResultException with its result and the rest stay unsent.
     void printItems(const std::vector<std::shared_ptr<receipt::item::Abstract>>& items,
                     receipt::InContextRenderer& renderer);
+    // Fiscal storage documents as TLV (korvel_fiscal_printer_documents.cpp).
+    // One TLV into the document being built: the value text is read by the tag's type (hex
+    // bytes, decimal number or FVLN, text). LogicException 11 for an unknown tag, 12 for a text
+    // that does not convert or a type the write does not take; OutOfRangeException (-9) for a
+    // value its tag cannot hold or a text without a cp866 form; BadCommandResultException with
+    // the device's code when the FS refuses. Nothing is sent unless the value converted.
+    void putTlv(std::uint16_t tag, const std::string& utf8);
+    void putTlvBytes(std::uint16_t tag, const std::vector<std::uint8_t>& bytes);
+    void putTlvUint(std::uint16_t tag, std::uint64_t value);
+
+    // One stored document, with its OFD ticket when asked for and the FS has one. The FS's
+    // refusals raise BadCommandResultException with its code; a document whose blocks end before
+    // or run past the announced length raises it with -11.
+    ArchiveDocument readFsDocument(std::uint32_t number, bool withTicket);
+    // The document as a tree: its type as the root tag at depth 0, its TLVs at depth 1.
+    std::unique_ptr<tlv::Stlv> readFsDocumentTlv(std::uint32_t number);
+    // The last registration document alone.
+    ArchiveList readRegistrationDocument();
+    // Reads a document with its ticket and appends it; the registration document is skipped.
+    void addDocToArchive(std::uint32_t number, ArchiveList& list);
+    // Appends the ticket structure (tag 107) to the document's bytes.
+    static void addFDOTicketToDoc(ArchiveDocument& document);
+    // Whether `tag` occurs anywhere in the tree.
+    static bool filterByTag(const tlv::TlvList& list, std::uint16_t tag);
+    // The archive of the documents from first to last; status kArchiveBadRange (and no bytes,
+    // nothing sent) when first > last, else 0.
+    std::vector<std::uint8_t> crpt_archive(const ArchiveParams& params, std::uint8_t& status);
+    static std::vector<std::uint8_t> createBinaryArchive(const ArchiveParams& params,
+                                                         const ArchiveList& list);
 
   private:
     std::shared_ptr<NativeFiscalPrinter> native_;

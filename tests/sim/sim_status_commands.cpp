@@ -33,6 +33,13 @@ Answer shortStatus(const CommandRequest& r, DeviceState& s) {
     return w.ok();
 }
 
+// While a fiscal storage document read has data waiting, the device is in dump mode.
+std::uint8_t reportedMode(const DeviceState& s) {
+    constexpr std::uint8_t kDumpMode = 1;
+    if (s.fs.tlvReading && !s.fs.tlvPending.empty()) return (s.mode & 0xF0) | kDumpMode;
+    return s.mode;
+}
+
 Answer longStatus(const CommandRequest& r, DeviceState& s) {
     AnswerWriter w;
     w.u8(r.operatorNumber)
@@ -42,7 +49,7 @@ Answer longStatus(const CommandRequest& r, DeviceState& s) {
         .u8(s.logicalNumber)
         .le(s.documentNumber, 2)
         .le(s.flags, 2)
-        .u8(s.mode)
+        .u8(reportedMode(s))
         .u8(s.submode)
         .u8(s.portNumber)
         .text(twoChars(s.fmFirmwareVersion))

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "deskrun_vestra/response_map.hpp"
+
+namespace vestra {
+struct FdNumberFiscalMarkResponse;
+struct FoundFiscalDocFields;
+struct FsFiscalResultsResponse;
+}  // namespace vestra
+
+// Printers of the answers that describe fiscal documents: a report just formed, a document
+// found by its number, the registration results.
+namespace deskrun {
+
+const char* document_type_name(std::uint8_t type);
+const char* operation_type_name(std::uint8_t type);
+
+response_map add_document_result_fields(const vestra::FdNumberFiscalMarkResponse& answer);
+response_map add_found_document_fields(const vestra::FoundFiscalDocFields& answer);
+response_map add_fiscalization_result_fields(const vestra::FsFiscalResultsResponse& answer);
+
+response_map make_document_result_map(const vestra::FdNumberFiscalMarkResponse& answer);
+response_map make_found_document_map(const vestra::FoundFiscalDocFields& answer);
+response_map make_fiscalization_result_map(const vestra::FsFiscalResultsResponse& answer);
+
+// The document result's lines and one LF on standard output.
+void print_document_result(const vestra::FdNumberFiscalMarkResponse& answer);
+
+}  // namespace deskrun

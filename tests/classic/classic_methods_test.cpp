@@ -9,6 +9,7 @@
 #include "commands/messages/message_catalogue.hpp"
 #include "protocol/exceptions.hpp"
 #include "tests/classic/classic_bench.hpp"
+#include "tests/sim/pty_front_end.hpp"
 
 namespace vestra {
 namespace {
@@ -43,6 +44,24 @@ TEST(ClassicMethods, ConnectReadStatusBeepAndDisconnect) {
         EXPECT_EQ(ci.Beep(), -1);
         EXPECT_EQ(bench.device.state().beepCount, 1u);
     }
+}
+
+// A serial link named by its device path, and the separate properties rebuilt into it.
+TEST(ClassicMethods, ConnectOverAPseudoTerminal) {
+    sim::DeviceSimulator device;
+    sim::PtyFrontEnd pty(device, sim::Protocol::V2);
+    classic_interface ci("pty");
+    ci.Set_ConnectionURI(pty.uri("baudrate=115200&timeout=3000"));
+    EXPECT_EQ(ci.Get_ProtocolType(), 1);
+    EXPECT_EQ(ci.Get_BaudRate(), 6);
+    // Rebuilt from the properties, the text still names the same port.
+    ci.Set_Timeout(3000);
+    EXPECT_EQ(ci.Get_ConnectionURI(),
+              "serial://" + pty.path() + "?timeout=3000&protocol=v2&baudrate=115200");
+    ASSERT_EQ(ci.Connect(), 0) << ci.Get_ResultCodeDescription();
+    EXPECT_EQ(ci.Beep(), 0);
+    EXPECT_EQ(ci.Disconnect(), 0);
+    EXPECT_EQ(device.state().beepCount, 1u);
 }
 
 TEST(ClassicMethods, LongStatusFillsTheStatusProperties) {

@@ -55,12 +55,12 @@ std::string zeroForm(PropertyKind kind) {
 
 TEST(ClassicProperties, FreshInstanceReadsInitialValues) {
     classic_interface ci("initial");
-    const std::string address = "`" + settings::deviceAddress() + "`";
+    const std::string address = fmt::format("`{}`", settings::deviceAddress());
     const std::map<std::string, std::string> special{
         {"ComputerName", address},
         {"IPAddress", address},
         {"DriverVersion", "`1.6.0.410`"},
-        {"OFDServer", "`" + settings::ofdServerAddress() + "`"},
+        {"OFDServer", fmt::format("`{}`", settings::ofdServerAddress())},
         {"ConnectionURI", "`serial://COM0?baudrate=4800&timeout=15000`"},
         {"BaudRate", "`1`"},
         {"Timeout", "`15000`"},

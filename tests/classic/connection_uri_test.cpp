@@ -80,8 +80,8 @@ struct ConnectionProperties {
     int protocol;
     int timeout;
     int tcpPort;
-    std::string ipAddress;
-    std::string computerName;
+    std::string ipAddress = {};
+    std::string computerName = {};
     bool operator==(const ConnectionProperties&) const = default;
 };
 

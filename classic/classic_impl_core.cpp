@@ -70,23 +70,7 @@ void classic_interface::Impl::classic_notificator::written(std::string_view name
 }
 
 bool classic_interface::Impl::classic_notificator::isWritten(std::string_view name) {
-    return !impl_.writtenTracking || recorded(name);
-}
-
-bool classic_interface::Impl::classic_notificator::recorded(std::string_view name) const {
-    const std::string key(name);
-    return written_.contains(key) || (!inCall_ && lastCall_.contains(key));
-}
-
-void classic_interface::Impl::classic_notificator::callBegins() {
-    lastCall_.clear();
-    inCall_ = true;
-}
-
-void classic_interface::Impl::classic_notificator::callEnds() {
-    lastCall_ = std::move(written_);
-    written_.clear();
-    inCall_ = false;
+    return !impl_.writtenTracking || written_.contains(std::string(name));
 }
 
 // ---- construction ----
@@ -131,12 +115,11 @@ int classic_interface::Impl::runMethod(const char* name, void (Impl::*body)()) {
     }
 }
 
-void classic_interface::Impl::beginCall() {
-    errorDescriptionRead = false;
-    notificator.callBegins();
-}
+void classic_interface::Impl::beginCall() { errorDescriptionRead = false; }
 
-void classic_interface::Impl::endCall() { notificator.callEnds(); }
+void classic_interface::Impl::endCall() {
+    if (writtenTracking) notificator.forgetWritten();
+}
 
 void classic_interface::Impl::checkResult(const BaseResponse& response) {
     const std::int32_t code = response.error;

@@ -36,10 +36,9 @@ class classic_interface::Impl {
     // Reports writes to the instance's callbacks and keeps the written names.
     //
     // With written-names tracking on, a property reads as its current value only while its name
-    // is recorded; every write records it. A call forgets what it saw: the names written before
-    // a method call and during it stay readable after the call (so its caller reads the
-    // method's outputs), and are forgotten when the next method call begins (so that call sees
-    // only the inputs written since the previous call ended, and initial values for the rest).
+    // is recorded; every write records it, and the end of every method call forgets them all.
+    // So a method sees the inputs written since the previous call ended and the initial values
+    // of the rest; after a call, only what its failure handling wrote stays readable.
     class classic_notificator : public PropertyNotificator {
       public:
         explicit classic_notificator(Impl& impl) : impl_(impl) {}
@@ -47,17 +46,11 @@ class classic_interface::Impl {
         void written(std::string_view name) override;
         bool isWritten(std::string_view name) override;
 
-        void callBegins();
-        void callEnds();
-        bool recorded(std::string_view name) const;
+        void forgetWritten() { written_.clear(); }
 
       private:
         Impl& impl_;
-        // Written since the last method call ended.
         std::unordered_set<std::string> written_;
-        // Written up to the end of the last method call; readable until the next one begins.
-        std::unordered_set<std::string> lastCall_;
-        bool inCall_ = false;
     };
 
     Impl(const std::string& id, classic_interface& owner);

@@ -190,32 +190,34 @@ TEST(ClassicProperties, WrittenCallbackSeesEveryWriteAndBothResultsOfACall) {
                                                  "ResultCodeDescription", "Connected"}));
 }
 
-// With tracking on, a method sees the inputs written since the previous call ended, and its
-// caller still reads what was written up to the end of the call.
-TEST(ClassicProperties, WrittenTrackingForgetsInputsOfEarlierCalls) {
+// With tracking on, a method sees the inputs written since the previous call ended; the end of
+// every call forgets every name, so afterwards only a failure's own writes read as written.
+TEST(ClassicProperties, WrittenTrackingForgetsNamesAtTheEndOfEveryCall) {
     classic_interface ci("tracking");
     ci.impl().writtenTracking = true;
     ci.Set_ModelParamNumber(64);
     EXPECT_EQ(ci.Get_ModelParamNumber(), 64);
-    EXPECT_EQ(ci.ReadModelParamDescription(), 0);
-    EXPECT_EQ(ci.Get_ModelParamDescription(), "Font1 print width");
+    (void)ci.Get_ModelParamNumber();  // reading records nothing and forgets nothing
     EXPECT_EQ(ci.Get_ModelParamNumber(), 64);
-    EXPECT_EQ(ci.Get_ResultCodeDescription(), "No errors");
-
-    // Not written again: the next call reads its initial value 0.
     EXPECT_EQ(ci.ReadModelParamDescription(), 0);
     EXPECT_EQ(ci.Get_ModelParamNumber(), 0);
-    EXPECT_EQ(ci.Get_ModelParamDescription(), "Journal tape weight sensor");
+    EXPECT_EQ(ci.Get_ModelParamDescription(), "");
+    EXPECT_EQ(ci.Get_ResultCodeDescription(), "");
 
-    // A failed call leaves its failure readable.
+    // Written before the previous call: this call reads the initial value 0.
+    EXPECT_EQ(ci.ReadModelParamDescription(), 0);
+    ci.impl().writtenTracking = false;
+    EXPECT_EQ(ci.Get_ModelParamDescription(), "Journal tape weight sensor");
+    EXPECT_EQ(ci.Get_ModelParamNumber(), 64);  // the stored value shows again
+    ci.impl().writtenTracking = true;
+
+    // A failed call leaves its failure readable, and nothing else.
     ci.Set_ModelParamNumber(84);
     EXPECT_EQ(ci.ReadModelParamDescription(), -9);
     EXPECT_EQ(ci.Get_ResultCode(), -9);
     EXPECT_EQ(ci.Get_ResultCodeDescription(), "Invalid property ModelParamNumber");
-
-    // Switched off, every stored value shows again.
-    ci.impl().writtenTracking = false;
-    EXPECT_EQ(ci.Get_ModelParamNumber(), 84);
+    EXPECT_FALSE(ci.Get_Connected());
+    EXPECT_EQ(ci.Get_ModelParamNumber(), 0);
 }
 
 TEST(ClassicProperties, ValuesOutsideAMethodsRangeAreStoredAsGiven) {

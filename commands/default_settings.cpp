@@ -54,18 +54,28 @@ std::uint32_t sysAdminPassword() {
 
 std::uint32_t taxPassword() { return passwordSetting(kTaxPasswordVar, kDefaultTaxPassword); }
 
-std::string deviceAddress() {
-    const char* text = std::getenv(kDeviceAddressVar);
-    if (text == nullptr) return kDefaultDeviceAddress;
+namespace {
+
+std::string hostSetting(const char* variable, const char* fallback) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return fallback;
     const std::string value(text);
     // A host name or address only: anything that could reshape the URI built around it is refused.
     const bool usable =
         !value.empty() && value.find_first_of("/?#@:[] \t\r\n") == std::string::npos;
     if (!usable) {
-        reportUnusable(kDeviceAddressVar);
-        return kDefaultDeviceAddress;
+        reportUnusable(variable);
+        return fallback;
     }
     return value;
+}
+
+}  // namespace
+
+std::string deviceAddress() { return hostSetting(kDeviceAddressVar, kDefaultDeviceAddress); }
+
+std::string ofdServerAddress() {
+    return hostSetting(kOfdServerAddressVar, kDefaultOfdServerAddress);
 }
 
 }  // namespace vestra::settings

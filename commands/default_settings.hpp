@@ -18,17 +18,21 @@ inline constexpr std::uint32_t kDefaultSysAdminPassword = 30;
 inline constexpr std::uint32_t kDefaultTaxPassword = 0;
 // VESTRA_DEVICE_ADDRESS: the device's factory network address (host only, no port).
 inline constexpr const char* kDefaultDeviceAddress = "192.168.137.111";
+// VESTRA_OFD_ADDRESS: the OFD server a new classic interface names (host only, no port).
+inline constexpr const char* kDefaultOfdServerAddress = "127.0.0.1";
 
 inline constexpr const char* kOperatorPasswordVar = "VESTRA_OPERATOR_PASSWORD";
 inline constexpr const char* kSysAdminPasswordVar = "VESTRA_ADMIN_PASSWORD";
 inline constexpr const char* kTaxPasswordVar = "VESTRA_TAX_PASSWORD";
 inline constexpr const char* kDeviceAddressVar = "VESTRA_DEVICE_ADDRESS";
+inline constexpr const char* kOfdServerAddressVar = "VESTRA_OFD_ADDRESS";
 
 // Read from the environment on every call, so a test may change a variable between two objects.
 std::uint32_t operatorPassword();
 std::uint32_t sysAdminPassword();
 std::uint32_t taxPassword();
 std::string deviceAddress();
+std::string ofdServerAddress();
 
 // A password text as the settings accept it: decimal digits only, at most 32 bits.
 bool parsePasswordSetting(const char* text, std::uint32_t& value);

@@ -1,0 +1,209 @@
+// How an instance reaches its device: Connect and Disconnect, and the connection properties
+// kept in step with ConnectionURI in both directions.
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "classic/classic_interface_impl.hpp"
+#include "classic/decimal_text.hpp"
+#include "classic/range_checks.hpp"
+#include "commands/device_uri.hpp"
+#include "commands/native_fiscal_printer.hpp"
+#include "device/korvel_fiscal_printer.hpp"
+#include "linkwork/serial_port_name.hpp"
+#include "protocol/protocol_uri.hpp"
+
+namespace vestra {
+namespace {
+
+// BaudRate is an index into this table.
+constexpr std::array<std::int32_t, 7> kBaudRates{2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr std::int32_t kProtocolV2 = 1;
+
+}  // namespace
+
+// ---- Connect and Disconnect ----
+
+void classic_interface::Impl::replaceDevice(std::unique_ptr<KorvelFiscalPrinter> next) {
+    // The old object goes first out of the member, so that nothing reaches it while it closes.
+    std::unique_ptr<KorvelFiscalPrinter> old = std::move(device);
+    device = std::move(next);
+    old.reset();
+}
+
+void classic_interface::Impl::Connect() {
+    replaceDevice(createDevice(ConnectionURI.get()));
+    device->setPassword(static_cast<std::int32_t>(Password.get()));
+    device->setSysAdminPassword(static_cast<std::int32_t>(SysAdminPassword.get()));
+    device->setAutoReconnect(ReconnectPort.get());
+    checkResult(device->getNative().connect());
+    Connected.set(true);
+    logDeviceMetrics();
+}
+
+void classic_interface::Impl::logDeviceMetrics() {
+    GetDeviceMetrics();
+    GetECRStatus();
+    logger->info("model: {}", UModel.get());
+    logger->info("desciption: {}", UDescription.get());
+    const std::time_t firmwareDate = static_cast<std::time_t>(ECRSoftDate.get());
+    logger->info("fw_date: {:%F %T}", fmt::gmtime(firmwareDate));
+    if (AutoEoD.get()) {
+        // The exchange reports its own troubles; a failed start does not fail the connection.
+        try {
+            device->startOfdExchange(static_cast<std::uint64_t>(std::int64_t{OFDPollPeriod.get()}));
+        } catch (const std::exception& error) {
+            logger->warn("automatic OFD exchange not started: {}", error.what());
+        }
+    }
+    if (errorDescriptionEnabled && !device->getDeviceProperties().flagBit36()) {
+        errorDescriptionEnabled = false;
+    }
+}
+
+void classic_interface::Impl::Disconnect() {
+    device->getNative().disconnect();
+    replaceDevice(std::make_unique<KorvelFiscalPrinter>());
+    ResultCode.set(0);
+    Connected.set(false);
+}
+
+// ---- the URI built from the properties ----
+
+void classic_interface::Impl::updateConnectionURI() {
+    const auto type = ConnectionType.get();
+    std::string scheme = "invalid";
+    std::string devicePart = "invalid";
+    if (type == vestra::ConnectionType::Local) {
+        scheme = "serial";
+        devicePart = ComPath.get();
+    } else if (type == vestra::ConnectionType::Tcp) {
+        scheme = "tcp";
+        const std::string& host = UseIPAddress.get() ? IPAddress.current() : ComputerName.current();
+        devicePart = fmt::format("{}:{}", host, TCPPort.current());
+    }
+    std::string text = fmt::format("{}://{}?timeout={}&protocol={}", scheme, devicePart,
+                                   Timeout.get(), ProtocolType.get() == kProtocolV2 ? "v2" : "v1");
+    if (type == vestra::ConnectionType::Local) {
+        // A speed code written by another method is no index of this table: refuse it rather
+        // than read past the table.
+        const std::int32_t index = BaudRate.get();
+        if (index < 0 || static_cast<std::size_t>(index) >= kBaudRates.size()) {
+            throwOutOfRange(BaudRate.name());
+        }
+        text += fmt::format("&baudrate={}", kBaudRates[static_cast<std::size_t>(index)]);
+    }
+    logger->debug("updated ConnectionURI:{}", text);
+    ConnectionURI.set(text);
+}
+
+// ---- the properties read from the URI ----
+
+void classic_interface::Impl::updateConnectionURIRelatedProperties() {
+    const std::string uri = ConnectionURI.get();
+    const std::string scheme = getUriScheme(uri);
+    if (scheme == "serial") ConnectionType.set(vestra::ConnectionType::Local);
+    if (scheme == "tcp") ConnectionType.set(vestra::ConnectionType::Tcp);
+
+    const std::string devicePart = getUriPath(uri);
+    const std::string protocol = getUriQueryValue(uri, "protocol");
+    const std::string timeout = getUriQueryValue(uri, "timeout");
+
+    if (scheme == "serial") {
+        std::string baud = getUriQueryValue(uri, "baudrate");
+        if (baud.empty()) baud = "4800";
+        const std::int32_t rate = parseDecimalInt32(baud);
+        for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+            if (kBaudRates[i] == rate) BaudRate.set(static_cast<std::int32_t>(i));
+        }
+        ComPath.set(devicePart);
+    } else if (scheme == "tcp") {
+        const auto [host, port] = getUriHostPort(uri);
+        TCPPort.set(port);
+        IPAddress.set(host);
+        ComputerName.set(IPAddress.get());
+    }
+    ProtocolType.set(protocol == "v2" ? kProtocolV2 : 0);
+    if (!timeout.empty()) Timeout.set(parseDecimalInt32(timeout));
+}
+
+// ---- the setters of the connection properties ----
+
+void classic_interface::Impl::setConnectionType(vestra::ConnectionType value) {
+    if (value != vestra::ConnectionType::Local && value != vestra::ConnectionType::Tcp) {
+        logger->warn("ConnectionType out of range. only [Local, Tcp] are valid");
+    }
+    ConnectionType.set(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setComNumber(std::int32_t value) {
+    ComNumber.assign(value);
+    ComPath.assign(linkwork::comPortPrefix() + std::to_string(value));
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setComputerName(const std::string& value) {
+    ComputerName.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setIPAddress(const std::string& value) {
+    IPAddress.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setUseIPAddress(bool value) {
+    UseIPAddress.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setTCPPort(std::int32_t value) {
+    TCPPort.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setBaudRate(std::int32_t value) {
+    BaudRate.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setTimeout(std::int32_t value) {
+    Timeout.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setProtocolType(std::int32_t value) {
+    ProtocolType.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setPortNumber(std::int32_t value) {
+    PortNumber.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setConnectionURI(const std::string& value) {
+    if (!isConnectUriValid(value)) return;
+    ConnectionURI.set(value);
+    updateConnectionURIRelatedProperties();
+}
+
+void classic_interface::Impl::setConnected(bool value) {
+    if (Connected.get() == value) return;
+    if (value) {
+        Connect();
+    } else {
+        Disconnect();
+    }
+}
+
+void classic_interface::Impl::setReconnectPort(bool value) {
+    ReconnectPort.assign(value);
+    device->setAutoReconnect(value);
+}
+
+}  // namespace vestra

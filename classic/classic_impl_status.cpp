@@ -1,0 +1,207 @@
+// Device status: what the device is and in which state it is.
+#include <array>
+#include <string>
+
+#include "classic/classic_interface_impl.hpp"
+#include "classic/range_checks.hpp"
+#include "commands/messages/message_catalogue.hpp"
+#include "commands/native_fiscal_printer.hpp"
+#include "commands/status_commands.hpp"
+#include "device/korvel_fiscal_printer.hpp"
+#include "protocol/code_page.hpp"
+#include "protocol/device_date.hpp"
+
+namespace vestra {
+namespace {
+
+// Model parameters 0..63 are bits of the capability word, 64..83 fields of the properties.
+constexpr std::int32_t kFirstFieldParameter = 64;
+constexpr std::int32_t kModelParameterCount = 84;
+// The text the device reports when no taxpayer number is assigned.
+constexpr const char* kUnassignedInn = "?? ??????";
+
+bool bit(std::uint32_t word, unsigned n) { return ((word >> n) & 1U) != 0; }
+bool bit64(std::uint64_t word, std::int32_t n) { return ((word >> n) & 1U) != 0; }
+
+std::int32_t modelParameterField(const DeviceProperties& p, std::int32_t number) {
+    auto signedByte = [](std::uint8_t v) { return std::int32_t{static_cast<std::int8_t>(v)}; };
+    switch (number) {
+        case 64:
+            return signedByte(p.getFont1Width());
+        case 65:
+            return signedByte(p.getFont2Width());
+        case 66:
+            return signedByte(p.getFirstDrawLine());
+        case 67:
+            return signedByte(p.getInnDigitCount());
+        case 68:
+            return signedByte(p.getRnmDigitCount());
+        case 69:
+            return signedByte(p.getLongRnmDigitCount());
+        case 70:
+            return signedByte(p.getLongSerialDigitCount());
+        case 71:
+            return static_cast<std::int32_t>(p.getDefaultTaxPassword());
+        case 72:
+            return static_cast<std::int32_t>(p.getDefaultAdminPassword());
+        case 73:
+            return p.getBluetoothTableNumber();
+        case 74:
+            return p.getTaxFieldNumber();
+        case 75:
+            return p.getMaxCmdLength();
+        case 76:
+            return p.getMaxDrawLineWidth();
+        case 77:
+            return p.getMaxDrawLineWidth512();
+        case 78:
+            return p.getMaxDrawLineCount512();
+        case 79:
+            return p.getFsTableNmb();
+        case 80:
+            return p.getOfdTableNmb();
+        case 81:
+            return p.getEmbeddedTableNmb();
+        case 82:
+            return p.getFFDVersionTableNumber();
+        default:
+            return p.getFFDVersionFieldNumber();
+    }
+}
+
+std::int32_t readModelParamNumber(const PropertyCell<std::int32_t>& cell) {
+    const std::int32_t number = cell.get();
+    if (number >= kModelParameterCount) throwOutOfRange(cell.name());
+    return number;
+}
+
+}  // namespace
+
+void classic_interface::Impl::setECRFlagProperties(std::uint16_t flags) {
+    const std::array<PropertyCell<bool>*, 16> bits{&JournalRibbonIsPresent,
+                                                   &ReceiptRibbonIsPresent,
+                                                   &SlipDocumentIsMoving,
+                                                   &SlipDocumentIsPresent,
+                                                   &PointPosition,
+                                                   &EKLZIsPresent,
+                                                   &JournalRibbonOpticalSensor,
+                                                   &ReceiptRibbonOpticalSensor,
+                                                   &JournalRibbonLever,
+                                                   &ReceiptRibbonLever,
+                                                   &LidPositionSensor,
+                                                   &IsDrawerOpen,
+                                                   &IsPrinterRightSensorFailure,
+                                                   &IsPrinterLeftSensorFailure,
+                                                   &IsEKLZOverflow,
+                                                   &QuantityPointPosition};
+    for (unsigned n = 0; n < bits.size(); ++n) {
+        bits[n]->set(bit(flags, n));
+        // Bits 12 and 13 also stand for the presenter's sensors.
+        if (n == 12) PresenterIn.set(bit(flags, n));
+        if (n == 13) PresenterOut.set(bit(flags, n));
+    }
+}
+
+void classic_interface::Impl::writeModeProperties(std::uint8_t mode, std::uint8_t advancedMode) {
+    const int lang = getLanguage();
+    ECRMode.set(mode & 0x0F);
+    ECRModeDescription.set(deviceModeName(mode, lang));
+    ECRMode8Status.set(mode >> 4);
+    ECRModeStatus.set(mode >> 4);
+    ECRAdvancedMode.set(advancedMode);
+    ECRAdvancedModeDescription.set(deviceAdvancedModeName(advancedMode, lang));
+}
+
+void classic_interface::Impl::GetECRStatus() {
+    const ReadLongStatusCommandFields s = device->getNative().readLongStatus();
+    checkResult(s);
+    OperatorNumber.set(s.operatorNumber);
+    ECRSoftVersion.set(cp1251ToUtf8(s.firmwareVersion));
+    ECRBuild.set(s.firmwareBuild);
+    ECRSoftDate.set(dmyToTime(s.firmwareDate));
+    LogicalNumber.set(s.logicalNumber);
+    OpenDocumentNumber.set(s.documentNumber);
+    ECRFlags.set(s.flags);
+    setECRFlagProperties(s.flags);
+    writeModeProperties(s.mode, s.submode);
+    PortNumber.set(s.portNumber);
+    FMSoftVersion.set(cp1251ToUtf8(s.fmFirmwareVersion));
+    FMBuild.set(s.fmFirmwareBuild);
+    FMSoftDate.set(dmyToTime(s.fmFirmwareDate));
+    Time.set(dmyHmsToTime(s.date, s.time));
+    Date.set(Time.get());
+    TimeStr.set(formatTimeHMS(s.time));
+    FMFlags.set(s.fmFlags);
+    FM1IsPresent.set(bit(s.fmFlags, 0));
+    FM2IsPresent.set(bit(s.fmFlags, 1));
+    FMOverflow.set(bit(s.fmFlags, 3));
+    IsBatteryLow.set(bit(s.fmFlags, 4));
+    IsLastFMRecordCorrupted.set(bit(s.fmFlags, 5));
+    IsFMSessionOpen.set(bit(s.fmFlags, 6));
+    IsFM24HoursOver.set(bit(s.fmFlags, 7));
+    SerialNumber.set(std::to_string(s.serialNumber));
+    SessionNumber.set(s.sessionNumber);
+    FreeRecordInFM.set(s.freeRecordInFm);
+    RegistrationNumber.set(s.registrationNumber);
+    FreeRegistration.set(s.freeRegistrations);
+    INN.set(s.isInnAssigned() ? std::to_string(s.inn) : std::string(kUnassignedInn));
+}
+
+void classic_interface::Impl::GetShortECRStatus() {
+    const ReadShortStatusCommandFields s = device->getNative().readShortStatus();
+    checkResult(s);
+    OperatorNumber.set(s.operatorNumber);
+    ECRFlags.set(s.flags);
+    setECRFlagProperties(s.flags);
+    writeModeProperties(s.mode, s.submode);
+    QuantityOfOperations.set(s.operationCount);
+    BatteryVoltage.set(static_cast<double>(s.batteryVoltage));
+    PowerSourceVoltage.set(static_cast<double>(s.powerVoltage));
+    FMResultCode.set(s.fmResultCode);
+    EKLZResultCode.set(s.eklzResultCode);
+}
+
+void classic_interface::Impl::GetDeviceMetrics() {
+    const GetDeviceModelCommandFields m = device->getNative().getDeviceModel();
+    checkResult(m);
+    UMajorProtocolVersion.set(m.protocolVersion);
+    UMinorProtocolVersion.set(m.protocolSubversion);
+    UMajorType.set(m.deviceType);
+    UMinorType.set(m.deviceSubtype);
+    UModel.set(m.deviceModel);
+    UCodePage.set(m.codePage);
+    UDescription.set(cp1251ToUtf8(m.name));
+    CapGetShortECRStatus.set(m.protocolVersion > 1 ||
+                             (m.protocolVersion == 1 && m.protocolSubversion >= 2));
+}
+
+void classic_interface::Impl::ReadModelParamDescription() {
+    const std::int32_t number = readModelParamNumber(ModelParamNumber);
+    ModelParamDescription.set(modelParameterName(number, getLanguage()));
+}
+
+void classic_interface::Impl::ReadModelParamValue() {
+    const std::int32_t number = readModelParamNumber(ModelParamNumber);
+    // A negative number names no parameter; it is refused rather than read as some bit.
+    if (number < 0) throwOutOfRange(ModelParamNumber.name());
+    const DeviceProperties& properties = device->getDeviceProperties();
+    if (number < kFirstFieldParameter) {
+        ModelParamValue.set(bit64(properties.getFlags(), number) ? 1 : 0);
+    } else {
+        ModelParamValue.set(modelParameterField(properties, number));
+    }
+}
+
+void classic_interface::Impl::ReadSerialNumber() {
+    DeviceProperties& properties = device->getDeviceProperties();
+    SerialNumber.set(
+        device->readTableString(properties.getFsTableNmb(), 1, 1, DeviceContext::kSysAdmin));
+}
+
+void classic_interface::Impl::ReadLoaderVersion() {
+    const auto answer = device->getNative().readBootloaderVersion();
+    checkResult(answer);
+    LoaderVersion.set(std::to_string(answer.version));
+}
+
+}  // namespace vestra

@@ -1,0 +1,83 @@
+// The handle's members: one Get_/Set_ pair per property and one member per method, all made
+// from the catalogue rows, each a thin traced call into the state.
+#include "classic/classic_interface.hpp"
+
+#include <type_traits>
+
+#include "classic/call_trace.hpp"
+#include "classic/classic_interface_impl.hpp"
+
+namespace vestra {
+namespace {
+
+using Impl = classic_interface::Impl;
+
+template <class V>
+V traceGet(Impl& impl, const char* callName, bool secret, V (Impl::*getter)() const) {
+    CallTrace trace(impl.logger, callName, false, spdlog::level::trace);
+    V value = (impl.*getter)();
+    if (trace.admitted()) {
+        trace.setResult(secret ? fmt::format("`{}`", kTraceSecretMask) : formatTraceResult(value));
+    }
+    return value;
+}
+
+template <class P>
+void traceSet(Impl& impl, const char* callName, bool secret, void (Impl::*setter)(P),
+              std::type_identity_t<P> value) {
+    if (secret) {
+        CallTrace trace(impl.logger, callName, false, spdlog::level::trace,
+                        std::string_view(kTraceSecretMask));
+        (impl.*setter)(value);
+    } else {
+        CallTrace trace(impl.logger, callName, false, spdlog::level::trace, value);
+        (impl.*setter)(value);
+    }
+}
+
+constexpr bool kSecret_Plain = false;
+constexpr bool kSecret_Secret = true;
+constexpr bool kSecret_Shared = false;
+
+}  // namespace
+
+classic_interface::classic_interface(const std::string& id)
+    : impl_(std::make_unique<Impl>(id, *this)) {}
+
+classic_interface::~classic_interface() = default;
+
+void classic_interface::setWrittenCallback(std::function<void(const std::string&)> callback) {
+    impl_->setWrittenCallback(std::move(callback));
+}
+
+#define VESTRA_CLASSIC_SET_ReadOnly(name, kind, trait)
+#define VESTRA_CLASSIC_SET_Settable(name, kind, trait)                            \
+    void classic_interface::Set_##name(PropertyParam<PropertyKind::kind> value) { \
+        traceSet(*impl_, "Set_" #name, kSecret_##trait, &Impl::set##name, value); \
+    }
+#define VESTRA_CLASSIC_SET_Hooked(name, kind, trait) VESTRA_CLASSIC_SET_Settable(name, kind, trait)
+#define VESTRA_CLASSIC_PROPERTY(name, kind, access, trait, initial)               \
+    PropertyValue<PropertyKind::kind> classic_interface::Get_##name() {           \
+        return traceGet(*impl_, "Get_" #name, kSecret_##trait, &Impl::get##name); \
+    }                                                                             \
+    VESTRA_CLASSIC_SET_##access(name, kind, trait)
+#include "classic/classic_properties.def"
+#undef VESTRA_CLASSIC_PROPERTY
+#undef VESTRA_CLASSIC_SET_Hooked
+#undef VESTRA_CLASSIC_SET_Settable
+#undef VESTRA_CLASSIC_SET_ReadOnly
+
+#define VESTRA_CLASSIC_BODY_Built(body) &Impl::body
+#define VESTRA_CLASSIC_BODY_Unbuilt(body) &Impl::notSupported
+#define VESTRA_CLASSIC_BODY_NotSupported(body) &Impl::notSupported
+#define VESTRA_CLASSIC_METHOD(name, state, body)                           \
+    int classic_interface::name() {                                        \
+        return impl_->runMethod(#name, VESTRA_CLASSIC_BODY_##state(body)); \
+    }
+#include "classic/classic_methods.def"
+#undef VESTRA_CLASSIC_METHOD
+#undef VESTRA_CLASSIC_BODY_NotSupported
+#undef VESTRA_CLASSIC_BODY_Unbuilt
+#undef VESTRA_CLASSIC_BODY_Built
+
+}  // namespace vestra

@@ -1,0 +1,170 @@
+// The trace lines of property operations and methods, captured from the instance's logger.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classic/classic_interface.hpp"
+#include "classic/classic_interface_impl.hpp"
+
+namespace vestra {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Captures "level|message" lines of one instance's logger.
+class TraceCapture {
+  public:
+    explicit TraceCapture(classic_interface& ci)
+        : logger_(ci.impl().logger), sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
+        sink_->set_pattern("%l|%v");
+        logger_->sinks().push_back(sink_);
+    }
+    ~TraceCapture() { logger_->sinks().pop_back(); }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    Lines lines() const {
+        Lines result;
+        std::istringstream in(out_.str());
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+
+  private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::ostringstream out_;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+TEST(CallTrace, PropertyAndMethodLines) {
+    struct Case {
+        const char* what;
+        std::function<void(classic_interface&)> setup;
+        std::function<void(classic_interface&)> action;
+        Lines expected;
+    };
+    const auto nothing = [](classic_interface&) {};
+    const Case cases[] = {
+        {"an int write and read",
+         nothing,
+         [](auto& ci) {
+             ci.Set_AccType(5);
+             (void)ci.Get_AccType();
+         },
+         {"trace|Set_AccType(`5`)", "trace|Set_AccType() ok", "trace|Get_AccType()",
+          "trace|Get_AccType() -> `5`"}},
+        {"doubles: six digits in, shortest out",
+         nothing,
+         [](auto& ci) {
+             ci.Set_Quantity(1234567.0);
+             (void)ci.Get_Quantity();
+             ci.Set_Quantity(0.1);
+             ci.Set_Quantity(1e-5);
+         },
+         {"trace|Set_Quantity(`1.23457e+06`)", "trace|Set_Quantity() ok", "trace|Get_Quantity()",
+          "trace|Get_Quantity() -> `1234567`", "trace|Set_Quantity(`0.1`)",
+          "trace|Set_Quantity() ok", "trace|Set_Quantity(`1e-05`)", "trace|Set_Quantity() ok"}},
+        {"bools as words",
+         nothing,
+         [](auto& ci) { ci.Set_LogOn(true); },
+         {"trace|Set_LogOn(`true`)", "trace|Set_LogOn() ok"}},
+        {"bytes as hex",
+         nothing,
+         [](auto& ci) {
+             ci.Set_BlockData(ClassicBytes{0x01, 0xAB, 0xFF});
+             ci.Set_TLVData(ClassicBytes{});
+         },
+         {"trace|Set_BlockData(`01 AB FF`)", "trace|Set_BlockData() ok", "trace|Set_TLVData(``)",
+          "trace|Set_TLVData() ok"}},
+        {"texts as they are",
+         nothing,
+         [](auto& ci) { ci.Set_StringForPrinting("a{}b`,"); },
+         {"trace|Set_StringForPrinting(`a{}b`,`)", "trace|Set_StringForPrinting() ok"}},
+        {"enumerations by name, nothing without one",
+         [](auto& ci) { ci.Set_CodePage(static_cast<CodePage>(9)); },
+         [](auto& ci) {
+             (void)ci.Get_CodePage();
+             ci.Set_BarcodeAlignment(BarcodeAlignment::baRight);
+         },
+         {"trace|Get_CodePage()", "trace|Get_CodePage() -> ``",
+          "trace|Set_BarcodeAlignment(`baRight`)", "trace|Set_BarcodeAlignment() ok"}},
+        {"a setter's own lines stand between",
+         nothing,
+         [](auto& ci) { ci.Set_ConnectionType(static_cast<ConnectionType>(9)); },
+         {"trace|Set_ConnectionType(``)",
+          "warning|ConnectionType out of range. only [Local, Tcp] are valid",
+          "debug|updated ConnectionURI:invalid://invalid?timeout=15000&protocol=v1",
+          "trace|Set_ConnectionType() ok"}},
+        {"a failing write",
+         nothing,
+         [](auto& ci) {
+             try {
+                 ci.Set_ConnectionURI("serial://COM1?timeout=x");
+             } catch (const std::exception&) {
+             }
+         },
+         {"trace|Set_ConnectionURI(`serial://COM1?timeout=x`)", "trace|Set_ConnectionURI() fail"}},
+        {"a method",
+         nothing,
+         [](auto& ci) { ci.ClearResult(); },
+         {"trace|ClearResult()", "trace|ClearResult() ok"}},
+        {"a method that fails reports it once",
+         nothing,
+         [](auto& ci) { ci.AboutBox(); },
+         {"trace|AboutBox()", "debug|AboutBox() fail", "error|Not supported"}},
+        {"nothing below the logger's level",
+         [](auto& ci) { ci.impl().logger->set_level(spdlog::level::info); },
+         [](auto& ci) {
+             ci.Set_AccType(1);
+             (void)ci.Get_AccType();
+             ci.ClearResult();
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        classic_interface ci("trace");
+        c.setup(ci);
+        TraceCapture capture(ci);
+        c.action(ci);
+        EXPECT_EQ(capture.lines(), c.expected) << c.what;
+    }
+}
+
+TEST(CallTrace, CredentialsNeverEnterTheTrace) {
+    classic_interface ci("secrets");
+    TraceCapture capture(ci);
+    ci.Set_Password(987654);
+    EXPECT_EQ(ci.Get_Password(), 987654u);
+    ci.Set_SysAdminPassword(876543);
+    ci.Set_SCPassword(765432);
+    ci.Set_NewSCPassword(654321);
+    ci.Set_NewPasswordTI(543210);
+    ci.Set_CashControlPassword(432109);
+    ci.Set_LDSysAdminPassword(321098);
+    (void)ci.Get_EnteredTaxPassword();
+    ci.Set_Token("tok-secret-value");
+    ci.Set_AuthData(ClassicBytes{0xDE, 0xAD});
+    EXPECT_EQ(ci.Get_AuthData(), (ClassicBytes{0xDE, 0xAD}));
+    ci.Set_AuthData(ClassicBytes{});
+
+    const Lines lines = capture.lines();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        for (const char* secret : {"987654", "876543", "765432", "654321", "543210", "432109",
+                                   "321098", "tok-secret", "DE AD"}) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(lines[0], "trace|Set_Password(`***`)");
+    EXPECT_EQ(lines[3], "trace|Get_Password() -> `***`");
+    EXPECT_EQ(lines.back(), "trace|Set_AuthData() ok");
+    EXPECT_EQ(lines[lines.size() - 2], "trace|Set_AuthData(`***`)");
+}
+
+}  // namespace
+}  // namespace vestra

@@ -23,6 +23,9 @@ string_response make_string_response(const request& req, unsigned status, std::s
     auto res = response_head<boost::beast::http::string_body>(req, status);
     if (req.method() != boost::beast::http::verb::head) res.body() = std::string{text};
     res.prepare_payload();
+    // An empty body carries a length only on a 200: a 204 must not carry one, and an empty
+    // error answer ends with the connection.
+    if (res.body().empty() && status != 200) res.content_length(boost::none);
     return res;
 }
 

@@ -36,9 +36,11 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
     }
 
     void async_read(websocket::string_buffer buffer, websocket::read_handler handler) override {
+        // The stream keeps a reference to the buffer object until the read completes.
+        auto held = std::make_shared<websocket::string_buffer>(buffer);
         ws_->async_read(
-            buffer,
-            [self = session_.shared_from_this(), ws = ws_, handler = std::move(handler)](
+            *held,
+            [self = session_.shared_from_this(), ws = ws_, held, handler = std::move(handler)](
                 beast::error_code ec, std::size_t bytes) { handler(ec, bytes, ws->got_text()); });
     }
 

@@ -53,6 +53,18 @@ class redirected_console {
 
 }  // namespace
 
+captured_run run_captured(const std::string& input, const std::function<std::int32_t()>& command) {
+    std::ostringstream out;
+    std::istringstream in{input};
+    captured_run run;
+    {
+        redirected_console redirect{out, in};
+        run.result = command();
+    }
+    run.output = std::move(out).str();
+    return run;
+}
+
 quillon::http_generator handle_console_command_request(quillon::session::http&,
                                                        quillon::request& req) {
     if (req.body().empty()) return quillon::make_string_response(req, 400, "empty body");
@@ -67,16 +79,13 @@ quillon::http_generator handle_console_command_request(quillon::session::http&,
     const std::string params = member_text(*object, "params");
     const std::string args = member_text(*object, "args");
 
-    std::ostringstream out;
-    std::istringstream in{args};
-    std::int32_t result = 0;
-    {
-        redirected_console redirect{out, in};
-        result = run_console_command(command.c_str(), args.c_str(), params.c_str(), nullptr);
-    }
+    const auto run = run_captured(args, [&] {
+        return run_console_command(command.c_str(), args.c_str(), params.c_str(), nullptr);
+    });
+    const std::int32_t result = run.result;
     if (result != 0)
         return error_answer(req, vestra::errorText(result, vestra::getLanguage()), result);
-    return quillon::make_string_response(req, 200, out.view());
+    return quillon::make_string_response(req, 200, run.output);
 }
 
 std::shared_ptr<quillon::router> make_console_api_router() {

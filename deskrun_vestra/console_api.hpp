@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "quillon/http_generator.hpp"
 #include "quillon/response.hpp"
@@ -18,6 +21,14 @@ namespace deskrun {
 
 quillon::http_generator handle_console_command_request(quillon::session::http& session,
                                                        quillon::request& req);
+
+// Runs `command` with standard input reading `input` (then its end) and standard output going
+// to `output`; both streams get their own buffers back on every way out.
+struct captured_run {
+    std::int32_t result = 0;
+    std::string output;
+};
+captured_run run_captured(const std::string& input, const std::function<std::int32_t()>& command);
 
 // The router of the console API: its one rule.
 std::shared_ptr<quillon::router> make_console_api_router();

@@ -18,6 +18,11 @@ std::shared_ptr<quillon::basic_matcher> path(const char* pattern) {
 
 }  // namespace
 
+const std::string& slowAnswer() {
+    static const std::string text(8 * 1024 * 1024, 's');
+    return text;
+}
+
 quillon::session_options fastOptions() {
     using std::chrono::milliseconds;
     quillon::session_options options;
@@ -90,7 +95,8 @@ std::vector<std::shared_ptr<quillon::basic_http_route_rule>> testRoutes() {
         make_route_rule(path("^/slow$"),
                         [](http&, request& req) -> http_generator {
                             std::this_thread::sleep_for(std::chrono::milliseconds{500});
-                            return quillon::make_string_response(req, 200, "slow");
+                            return quillon::make_string_response(
+                                req, 200, slowAnswer());  // more than socket buffers hold
                         },
                         {verb::get}),
         make_route_rule(path("^/verbs$"),

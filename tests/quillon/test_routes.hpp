@@ -2,12 +2,16 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "quillon/options.hpp"
 #include "quillon/route_rule.hpp"
 
 namespace quillon_test {
+
+// The answer of /slow: 8 MiB, more than the socket buffers hold.
+const std::string& slowAnswer();
 
 // Short limits, so deadlines pass in milliseconds.
 quillon::session_options fastOptions();
@@ -23,7 +27,7 @@ quillon::session_options fastOptions();
 //   GET /item/<text>               200 with the decoded capture group
 //   GET /num/<text>                integer URI parameter: 200 with the number
 //   GET /missing                   one URI parameter but no capture group: no answer
-//   GET /slow                      sleeps 500 ms, then 200 "slow"
+//   GET /slow                      sleeps 500 ms, then 200 with slowAnswer()
 //   DELETE /verbs                  200 "deleted"
 //   GET /first                     two rules match: 200 "first"
 std::vector<std::shared_ptr<quillon::basic_http_route_rule>> testRoutes();

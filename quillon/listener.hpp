@@ -1,0 +1,105 @@
+#pragma once
+
+#include <spdlog/logger.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/socket_base.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <memory>
+#include <string>
+
+#include "linkwork/logger.hpp"
+#include "quillon/http_session.hpp"
+#include "quillon/options.hpp"
+#include "quillon/router.hpp"
+
+namespace quillon {
+
+// Opens the listening socket and accepts connections for ever, each on a strand of its own.
+template <class IoContext = boost::asio::io_context>
+class listener : public std::enable_shared_from_this<listener<IoContext>> {
+  public:
+    listener(IoContext& ioc, boost::asio::ip::tcp::endpoint endpoint,
+             std::shared_ptr<quillon::router> r, session_options options = {})
+        : ioc_(ioc),
+          acceptor_(boost::asio::make_strand(ioc)),
+          endpoint_(endpoint),
+          router_(std::move(r)),
+          options_(options),
+          logger_(linkwork::getLogger(linkwork::objectLoggerName("listener", this))) {
+        logger_->set_level(spdlog::level::debug);
+        logger_->info("{}(ep: {}:{} ", "listener", endpoint_.address().to_string(),
+                      endpoint_.port());
+    }
+    virtual ~listener() = default;
+
+    // Opens, binds and listens, then starts accepting; false with `ec` set by the failed step.
+    bool run(boost::beast::error_code& ec) {
+        logger_->trace("{}()", "run");
+        const auto failed = [&](const char* step) {
+            if (!ec) return false;
+            logger_->error("{}, {}: {}", "run", step, ec.message());
+            return true;
+        };
+        acceptor_.open(endpoint_.protocol(), ec);
+        if (failed("open")) return false;
+        acceptor_.set_option(boost::asio::socket_base::reuse_address(true), ec);
+        if (failed("reuse_address")) return false;
+        acceptor_.bind(endpoint_, ec);
+        if (failed("bind")) return false;
+        acceptor_.listen(boost::asio::socket_base::max_listen_connections, ec);
+        if (failed("listen")) return false;
+        logger_->info("start accepting incoming connections ");
+        do_accept();
+        return true;
+    }
+
+    // The bound endpoint (its port when the endpoint asked for port 0).
+    boost::asio::ip::tcp::endpoint local_endpoint() const {
+        boost::beast::error_code ec;
+        return acceptor_.local_endpoint(ec);
+    }
+
+    virtual void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket) {
+        if (ec) {
+            logger_->error("{}: {}", "on_accept", ec.message());
+        } else {
+            boost::beast::error_code remote_ec;
+            const auto remote = socket.remote_endpoint(remote_ec);
+            if (remote_ec) {
+                logger_->error("{}: unable to get remote endpoint: {}", "on_accept",
+                               remote_ec.message());
+            } else {
+                logger_->debug("{}: {}:{}", "on_accept", remote.address().to_string(),
+                               remote.port());
+                boost::beast::flat_buffer buffer{4096};
+                auto session = std::make_shared<session::http>(std::move(socket), std::move(buffer),
+                                                               *router_, options_);
+                session->impl().run();
+            }
+        }
+        do_accept();
+    }
+
+  private:
+    void do_accept() {
+        acceptor_.async_accept(
+            boost::asio::make_strand(ioc_),
+            [self = this->shared_from_this()](boost::beast::error_code ec,
+                                              boost::asio::ip::tcp::socket socket) {
+                self->on_accept(ec, std::move(socket));
+            });
+    }
+
+    IoContext& ioc_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::ip::tcp::endpoint endpoint_;
+    std::shared_ptr<quillon::router> router_;
+    session_options options_;
+    std::shared_ptr<spdlog::logger> logger_;
+};
+
+}  // namespace quillon

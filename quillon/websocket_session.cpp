@@ -1,0 +1,119 @@
+#include "quillon/websocket_session.hpp"
+
+#include <spdlog/logger.h>
+
+#include <boost/beast/websocket/stream.hpp>
+
+#include "linkwork/logger.hpp"
+
+namespace quillon::session {
+
+namespace {
+
+namespace beast = boost::beast;
+
+class tcp_websocket_impl final : public websocket::websocket_impl {
+  public:
+    tcp_websocket_impl(websocket& session, beast::tcp_stream&& stream,
+                       const session_options& options)
+        : session_(session),
+          ws_(std::make_shared<beast::websocket::stream<beast::tcp_stream>>(std::move(stream))),
+          options_(options) {}
+
+    void accept(const quillon::request& req) override {
+        beast::websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = options_.handshake_timeout;
+        timeout.idle_timeout = options_.idle_timeout;
+        timeout.keep_alive_pings = true;
+        ws_->set_option(timeout);
+        ws_->set_option(
+            beast::websocket::stream_base::decorator([](beast::websocket::response_type& res) {
+                res.set(beast::http::field::server, server_name);
+            }));
+        ws_->async_accept(req, [self = session_.shared_from_this()](beast::error_code ec) {
+            self->on_accept(ec);
+        });
+    }
+
+    void async_read(websocket::string_buffer buffer, websocket::read_handler handler) override {
+        // The stream keeps a reference to the buffer object until the read completes.
+        auto held = std::make_shared<websocket::string_buffer>(buffer);
+        ws_->async_read(
+            *held,
+            [self = session_.shared_from_this(), ws = ws_, held, handler = std::move(handler)](
+                beast::error_code ec, std::size_t bytes) { handler(ec, bytes, ws->got_text()); });
+    }
+
+    void async_write(boost::asio::const_buffer buffer, bool text,
+                     websocket::write_handler handler) override {
+        ws_->text(text);
+        ws_->async_write(buffer,
+                         [self = session_.shared_from_this(), handler = std::move(handler)](
+                             beast::error_code ec, std::size_t bytes) { handler(ec, bytes); });
+    }
+
+    bool is_secure() const override { return false; }
+
+    boost::asio::any_io_executor get_executor() override { return ws_->get_executor(); }
+
+  private:
+    websocket& session_;
+    std::shared_ptr<beast::websocket::stream<beast::tcp_stream>> ws_;
+    session_options options_;
+};
+
+}  // namespace
+
+std::unique_ptr<websocket::websocket_impl> make_websocket_impl(websocket& session,
+                                                               boost::beast::tcp_stream&& stream,
+                                                               const session_options& options) {
+    return std::make_unique<tcp_websocket_impl>(session, std::move(stream), options);
+}
+
+websocket::websocket(boost::beast::tcp_stream&& stream, handler_type handler,
+                     const session_options& options)
+    : impl_(make_websocket_impl(*this, std::move(stream), options)),
+      handler_(std::move(handler)),
+      logger_(linkwork::getLogger(
+          linkwork::objectLoggerName(impl_->is_secure() ? "wss_session" : "ws_session", this))) {
+    logger_->set_level(spdlog::level::debug);
+    logger_->trace("{}()", "websocket");
+}
+
+websocket::~websocket() { logger_->trace("{}()", "~websocket"); }
+
+void websocket::run(quillon::request&& req) {
+    logger_->trace("{}()", "run");
+    request_ = std::move(req);
+    do_accept();
+}
+
+void websocket::do_accept() {
+    logger_->trace("{}()", "do_accept");
+    impl_->accept(*request_);
+}
+
+void websocket::on_accept(boost::beast::error_code ec) {
+    if (ec) {
+        logger_->error("{}: {}", "on_accept", ec.message());
+        return;
+    }
+    try {
+        handler_(shared_from_this());
+    } catch (const std::exception& e) {
+        // The framework ends the connection instead of letting a failure stop the server.
+        logger_->error("{}: {}", "on_accept", e.what());
+    }
+}
+
+void websocket::async_read(string_buffer buffer, read_handler handler) {
+    logger_->trace("{}()", "async_read");
+    impl_->async_read(buffer, std::move(handler));
+}
+
+void websocket::async_write(boost::asio::const_buffer buffer, bool text, write_handler handler) {
+    logger_->trace("{}()", "async_write");
+    impl_->async_write(buffer, text, std::move(handler));
+}
+
+}  // namespace quillon::session

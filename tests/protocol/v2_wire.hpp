@@ -51,6 +51,17 @@ inline Bytes v2Packet(std::uint16_t id, const Bytes& command, int lenOverride = 
     return wire;
 }
 
+// A packet of LEN 0x64 cut off after 50 stuffed bytes by a start byte, whose packet has LEN 2
+// and a broken escape in its body, then `filler` plain bytes (43 of them reach the cut-off
+// packet's old length). A receive that kept the cut-off packet's count read past its buffer.
+inline Bytes v2RestartWithBrokenEscape(std::size_t filler) {
+    Bytes wire{0x8F, 0x64, 0x00, 0x01, 0x00};
+    for (int i = 0; i < 50; ++i) wire.insert(wire.end(), {0x9F, 0x83});
+    wire.insert(wire.end(), {0x8F, 0x02, 0x00, 0x01, 0x00, 0x9F, 0x00});
+    wire.insert(wire.end(), 43 + filler, 0x00);
+    return wire;
+}
+
 // The driver's synchronisation packet: LEN 0, no id.
 inline const Bytes kV2Sync{0x8F, 0x00, 0x00, 0x0F, 0x1D};
 

@@ -202,13 +202,15 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
             return -1;
         }
         const V2PacketAssembly::Step step = packet.take(static_cast<std::size_t>(n));
+        if (step != V2PacketAssembly::Step::More) {
+            // A read sized for a packet that was cut off can run into the packets after it:
+            // those bytes belong to the next receive, in front of anything kept before.
+            carry_.insert(carry_.begin(), packet.rest().begin(), packet.rest().end());
+        }
         if (step == V2PacketAssembly::Step::Broken) {
             return -1;
         }
         if (step == V2PacketAssembly::Step::Complete) {
-            // A read sized for a packet that was cut off can run into the packets after it:
-            // those bytes belong to the next receive, in front of anything kept before.
-            carry_.insert(carry_.begin(), packet.rest().begin(), packet.rest().end());
             break;
         }
     }

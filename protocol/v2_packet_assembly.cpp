@@ -37,6 +37,11 @@ void V2PacketAssembly::restart() {
     phase_ = Phase::Header;
 }
 
+V2PacketAssembly::Step V2PacketAssembly::endAt(std::size_t last, std::size_t end, Step step) {
+    rest_ = std::span<const std::uint8_t>(buffer_.data() + last + 1, end - last - 1);
+    return step;
+}
+
 V2PacketAssembly::Step V2PacketAssembly::take(std::size_t n) {
     const std::size_t end = held_ + n;
     // What a stuffing error in the body drops back to: the bytes held before this read, or the
@@ -67,7 +72,7 @@ V2PacketAssembly::Step V2PacketAssembly::take(std::size_t n) {
                 b = kEscape;
             } else if (phase_ == Phase::Header) {
                 log_.debug("stuffing error in a packet header");
-                return Step::Broken;
+                return endAt(i, end, Step::Broken);
             } else {
                 log_.debug("stuffing error in a packet body, {} bytes dropped", held_ - keep);
                 held_ = keep;
@@ -81,13 +86,12 @@ V2PacketAssembly::Step V2PacketAssembly::take(std::size_t n) {
             if (len_ < 2) {
                 // No room for a packet id: nothing to match an answer against.
                 log_.debug("packet with LEN {} ignored", len_);
-                return Step::Broken;
+                return endAt(i, end, Step::Broken);
             }
             phase_ = Phase::Body;
             keep = held_;
         } else if (phase_ == Phase::Body && held_ == len_ + kHeaderSize) {
-            rest_ = std::span<const std::uint8_t>(buffer_.data() + i + 1, end - i - 1);
-            return Step::Complete;
+            return endAt(i, end, Step::Complete);
         }
     }
     return Step::More;

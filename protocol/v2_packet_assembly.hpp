@@ -24,8 +24,9 @@ class V2PacketAssembly {
   public:
     enum class Step {
         More,      // the packet is not complete yet: read again
-        Complete,  // buffer[0, held()) is the whole packet; rest() holds the bytes after it
+        Complete,  // buffer[0, held()) is the whole packet
         Broken,    // the packet cannot be used (stuffing error in the header, LEN below 2)
+        // After either, rest() holds the raw bytes of the read that came after the packet's end.
     };
 
     V2PacketAssembly(std::vector<std::uint8_t>& buffer, spdlog::logger& log);
@@ -40,13 +41,16 @@ class V2PacketAssembly {
     std::size_t held() const { return held_; }
     // The LEN field, once the header is complete.
     std::size_t len() const { return len_; }
-    // Raw bytes of the last read after a complete packet: they belong to the next receive.
+    // Raw bytes of the last read after a complete or broken packet: they belong to the next
+    // receive.
     std::span<const std::uint8_t> rest() const { return rest_; }
 
   private:
     enum class Phase { Hunt, Header, Body };
 
     void restart();
+    // Ends the read at its raw byte `last` with `step`; the bytes after it up to `end` are rest().
+    Step endAt(std::size_t last, std::size_t end, Step step);
 
     std::vector<std::uint8_t>& buffer_;
     spdlog::logger& log_;

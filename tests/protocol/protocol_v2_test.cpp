@@ -201,12 +201,13 @@ TEST(ProtocolV2, PacketsThatMustNotBeAcceptedAreAskedForAgain) {
 
 // Bytes a faulty or hostile peer sends before a good answer: each ends in a clean failure of
 // that receive (or in nothing), never in a write past the reply buffer, and the good answer after
-// them is taken. The filler is longer than the room in the reply buffer, so a read sized from a
-// wrong count would overrun it (ASan); a small buffer keeps the byte-by-byte hunt short.
+// them is taken. What follows is longer than the room in the reply buffer, so a read sized from
+// a wrong count would overrun it (ASan). Plain filler is hunted through byte by byte, so the
+// long tail is mostly one long packet, and a small buffer keeps the other cases short.
 TEST(ProtocolV2, HostileBytesBeforeAnAnswerNeitherOverrunTheBufferNorHideTheAnswer) {
     const Bytes restart = vestra_test::v2RestartWithBrokenEscape(0);
-    const Bytes longFiller(140000, 0x00);
     const Bytes filler(1000, 0x00);
+    const Bytes longTail = vestra_test::v2MoreThanTheReplyBuffer();
     constexpr std::size_t kSmall = 512;
     const auto cutBefore = [&](std::size_t at) {
         return std::vector<Bytes>{Bytes(restart.begin(), restart.begin() + at),
@@ -216,17 +217,22 @@ TEST(ProtocolV2, HostileBytesBeforeAnAnswerNeitherOverrunTheBufferNorHideTheAnsw
     for (std::uint8_t b : restart) restartBytewise.push_back({b});
     restartBytewise.push_back(filler);
     const Bytes brokenThenStart{0x8F, 0x10, 0x00, 0x01, 0x00, 0xAA, 0x9F, 0x00, 0xBB};
+    const Bytes answer = v2Packet(1, {0x10, 0x00, 0x2A});
+    // LEN 16 cut off by a packet of LEN 1, the answer right behind it, all in one body read.
+    Bytes shortLenThenAnswer{0x8F, 0x10, 0x00, 0x01, 0x00, 0xAA, 0x8F, 0x01, 0x00, 0x01, 0x00};
+    shortLenThenAnswer.insert(shortLenThenAnswer.end(), answer.begin(), answer.end());
     struct Case {
         const char* name;
         std::size_t capacity;
-        std::vector<Bytes> chunks;  // then the answer
+        std::vector<Bytes> chunks;  // then the answer, unless the chunks hold it
         int sends;
+        bool answerInChunks = false;
     } cases[] = {
         // The receive that held the cut-off packet's count asked the transport for ~2^64 bytes.
-        {"restart with a short LEN and a broken escape, then filler, in one read",
+        {"restart with a short LEN and a broken escape, then more than the buffer, in one read",
          ProtocolV2::kReplyCapacity,
-         {restart, longFiller},
-         2},
+         {restart, longTail},
+         3},
         {"the same into a small buffer", kSmall, {restart, filler}, 2},
         {"the same, cut before the restart", kSmall, cutBefore(105), 2},
         {"the same, cut inside the broken escape", kSmall, cutBefore(111), 2},
@@ -250,7 +256,7 @@ TEST(ProtocolV2, HostileBytesBeforeAnAnswerNeitherOverrunTheBufferNorHideTheAnsw
         v2.device->onWrite = [&](ScriptedDevice& d, const Bytes&) {
             if (sends++ > 0) return;
             for (const Bytes& chunk : c.chunks) d.queue(chunk);
-            d.queue(v2Packet(1, {0x10, 0x00, 0x2A}));
+            if (!c.answerInChunks) d.queue(answer);
         };
         std::vector<std::uint8_t> buffer(c.capacity);
         ByteStream stream(buffer);

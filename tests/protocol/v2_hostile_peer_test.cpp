@@ -157,6 +157,9 @@ void answerSync(int fd) {
     if (ScriptedTcpPeer::receivePacket(fd).size() == 5) ScriptedTcpPeer::send(fd, v2Packet(0, {}));
 }
 
+// Long packets after the restart: about 2 MB in all.
+constexpr int kLongTails = 16;
+
 TEST(V2HostilePeer, OverTcpTheCommandFailsCleanlyAndTheNextConnectionWorks) {
     std::atomic<int> resends{0};
     ScriptedTcpPeer peer({
@@ -164,14 +167,20 @@ TEST(V2HostilePeer, OverTcpTheCommandFailsCleanlyAndTheNextConnectionWorks) {
             answerSync(fd);
             ScriptedTcpPeer::receivePacket(fd);
             // Twelve whole packets of the longest LEN with ids the driver does not expect (each
-            // moves the expected id to its own + 1, so they skip one), then the cut-off packet,
-            // the restart and 2 MB of filler; then the peer hangs up.
+            // moves the expected id to its own + 1, so they skip one), then the cut-off packet
+            // and the restart, then about 2 MB more (plain filler is hunted through one byte
+            // per read, so mostly long packets with bad CRCs); then the peer hangs up.
             Bytes longAnswer(0xFFFD, 0x00);
             longAnswer[0] = 0x10;
             for (std::uint16_t id = 0x4000; id < 0x4000 + 24; id += 2) {
                 ScriptedTcpPeer::send(fd, v2Packet(id, longAnswer));
             }
-            ScriptedTcpPeer::send(fd, vestra_test::v2RestartWithBrokenEscape(2'000'000));
+            Bytes rest = vestra_test::v2RestartWithBrokenEscape(0);
+            for (int i = 0; i < kLongTails; ++i) {
+                const Bytes tail = vestra_test::v2MoreThanTheReplyBuffer();
+                rest.insert(rest.end(), tail.begin(), tail.end());
+            }
+            ScriptedTcpPeer::send(fd, rest);
             resends = ScriptedTcpPeer::hangUp(fd);
         },
         [](int fd) {
@@ -181,7 +190,7 @@ TEST(V2HostilePeer, OverTcpTheCommandFailsCleanlyAndTheNextConnectionWorks) {
             ScriptedTcpPeer::hangUp(fd);
         },
     });
-    const std::string uri = peer.uri(3000);
+    const std::string uri = peer.uri(20000);
     std::unique_ptr<PrinterProtocol> protocol =
         getProtocolFromString(uri, getIoLayerFromString(uri));
     ASSERT_TRUE(protocol->connect());
@@ -192,9 +201,9 @@ TEST(V2HostilePeer, OverTcpTheCommandFailsCleanlyAndTheNextConnectionWorks) {
     protocol->disconnect();
     ASSERT_TRUE(protocol->connect());
     // The peer took the new connection, so it has counted what came on the old one: a resend
-    // after each wrong id and one after the broken packet. The receive got through them all,
-    // and the deadline ended it in the filler.
-    EXPECT_EQ(resends, 13);
+    // after each wrong id, the broken packet and each long one. The receive got through them
+    // all, and the end of the stream ended the command, long before its deadline.
+    EXPECT_EQ(resends, 12 + 1 + kLongTails);
     const WholeAnswer ok = protocol->execute<WholeAnswer>(kStatus);
     EXPECT_EQ(ok.error, 0);
     EXPECT_EQ(ok.bytes, (Bytes{0x10, 0x00, 0x2A}));
@@ -208,10 +217,13 @@ TEST(V2HostilePeer, OverTheInMemoryLinkTheAnswerAfterTheFillerIsTaken) {
     ASSERT_TRUE(protocol.connect());
     device.updateFaults([](sim::Faults& f) {
         f.garbage = 1;
-        f.garbageBytes = vestra_test::v2RestartWithBrokenEscape(140000);
+        f.garbageBytes = vestra_test::v2RestartWithBrokenEscape(0);
+        const Bytes tail = vestra_test::v2MoreThanTheReplyBuffer();
+        f.garbageBytes.insert(f.garbageBytes.end(), tail.begin(), tail.end());
     });
-    // The broken packet costs one receive and a resend; the device's answer to the first send
-    // follows the filler and carries the id the driver still expects.
+    // The broken packet and the long one with its bad CRC cost a receive and a resend each; the
+    // device's answer to the first send follows them and carries the id the driver still
+    // expects.
     const WholeAnswer first = protocol.execute<WholeAnswer>(kStatus);
     EXPECT_EQ(first.error, 0);
     EXPECT_EQ(first.code, 0x10);

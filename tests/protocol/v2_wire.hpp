@@ -62,6 +62,18 @@ inline Bytes v2RestartWithBrokenEscape(std::size_t filler) {
     return wire;
 }
 
+// More bytes than the V2 reply buffer holds, cheap to get through: some plain filler (hunted
+// byte by byte), then a packet of the longest LEN whose every command byte is escaped, with a
+// bad CRC so that it is never taken.
+inline Bytes v2MoreThanTheReplyBuffer() {
+    Bytes wire(1000, 0x00);
+    Bytes escaped(0xFFFD, 0x8F);
+    escaped[0] = 0x10;
+    const Bytes longest = v2Packet(1, escaped, -1, /*crcFlip=*/true);
+    wire.insert(wire.end(), longest.begin(), longest.end());
+    return wire;
+}
+
 // The driver's synchronisation packet: LEN 0, no id.
 inline const Bytes kV2Sync{0x8F, 0x00, 0x00, 0x0F, 0x1D};
 

@@ -10,7 +10,8 @@ namespace vestra {
 std::string DeviceContext::alignText(const std::string& text, int alignment, std::uint8_t font) {
     const DeviceProperties& properties = getDeviceProperties();
     if (font < 1 || font > properties.getFontCount()) throw OutOfRangeException("unknown font");
-    const auto width = static_cast<std::uint8_t>(properties.getFonts()[font - 1].getCharsPerLine());
+    // Up to 65535 characters (print width in dots over one-dot characters): never narrowed.
+    const std::size_t width = properties.getFonts()[font - 1].getCharsPerLine();
     if (text.size() > width) throw OutOfRangeException("please split string before align");
     switch (alignment) {
         case kAlignLeft:

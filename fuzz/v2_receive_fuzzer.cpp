@@ -27,6 +27,17 @@ constexpr std::int64_t kDeadlineMs = 1;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+// Whatever a receive returned: the reply buffer kept its size (it is exactly that large, so a
+// write past it is a heap overflow for ASan) and the stream's positions lie inside it.
+void checkAnyOutcome(std::int32_t rc, const vestra::ByteStream& stream) {
+    require(rc == 0 || rc == -1, "result other than 0 or -1");
+    require(stream.buffer().size() == vestra::ProtocolV2::kReplyCapacity,
+            "reply buffer changed its size");
+    require(stream.readPosition() <= stream.endPosition() &&
+                stream.endPosition() <= stream.buffer().size(),
+            "stream positions out of order");
+}
+
 // The driver accepted a packet: it must be whole, carry an id, pass its CRC, and the stream
 // must point at its command bytes.
 void checkAccepted(const vestra::ByteStream& stream, std::optional<std::uint16_t> expected,
@@ -81,22 +92,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     vestra::Deadline::startingNow(kDeadlineMs), &stream};
 
     std::optional<std::uint16_t> expected;
-    std::int32_t rc = -1;
-    if (mode < 2) {
-        if (mode == 1) {
-            expected = 1;
+    if (mode == 1) {
+        expected = 1;
+    }
+    // The receives run twice, so bytes kept after a packet that was cut off reach the next one.
+    for (int round = 0; round < 2; ++round) {
+        std::int32_t rc = -1;
+        if (mode < 2) {
+            rc = protocol.receivePacket(expected, context);
+        } else {
+            // The exchange expects the id that is current when each answer is awaited; a
+            // rejected answer moves it, so it can only be checked against the packet itself
+            // afterwards.
+            rc = protocol.exchange(command, context);
         }
-        rc = protocol.receivePacket(expected, context);
-    } else {
-        // The exchange expects the id that is current when each answer is awaited; a rejected
-        // answer moves it, so it can only be checked against the packet itself afterwards.
-        rc = protocol.exchange(command, context);
+        checkAnyOutcome(rc, stream);
+        if (rc == 0) {
+            checkAccepted(stream, mode < 2 ? expected : std::nullopt, protocol);
+            vestra_fuzz::readAnswerHead(command, stream, response);
+        }
+        if (!protocol.ioLayer().isOpen()) {
+            break;
+        }
+        stream.reset();
+        context.deadline = vestra::Deadline::startingNow(kDeadlineMs);
     }
-    require(rc == 0 || rc == -1, "result other than 0 or -1");
-    if (rc != 0) {
-        return 0;
-    }
-    checkAccepted(stream, expected, protocol);
-    vestra_fuzz::readAnswerHead(command, stream, response);
     return 0;
 }

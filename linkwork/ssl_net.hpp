@@ -17,8 +17,8 @@ struct Socket {
     Clock::time_point deadline{};
 };
 
-// Tries the resolved addresses of host:port in order until one connects; all share the
-// deadline. Resolution itself is not bounded.
+// Looks host:port up and tries its addresses in order until one connects; the lookup and every
+// attempt share the deadline.
 int connect(Socket& socket, const std::string& host, const std::string& port);
 
 void close(Socket& socket);

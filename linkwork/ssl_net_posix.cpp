@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "linkwork/host_lookup.hpp"
 #include "linkwork/ssl_net.hpp"
 
 namespace linkwork::ssl_net {
@@ -37,11 +38,13 @@ int waitFor(int fd, short events, Clock::time_point until) {
     }
 }
 
-int connectOne(const addrinfo& address, Clock::time_point deadline) {
-    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            address.ai_protocol);
+int connectOne(const HostAddress& address, Clock::time_point deadline) {
+    const int fd = ::socket(address.family, address.socketType | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            address.protocol);
     if (fd < 0) return -1;
-    if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return fd;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
+        return fd;
+    }
     if (errno == EINPROGRESS && waitFor(fd, POLLOUT, deadline) == 1) {
         int error = 0;
         socklen_t size = sizeof error;
@@ -54,21 +57,20 @@ int connectOne(const addrinfo& address, Clock::time_point deadline) {
 }  // namespace
 
 int connect(Socket& socket, const std::string& host, const std::string& port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+    const HostLookup found = lookUpHost(host, port, socket.deadline);
+    if (found.status == HostLookup::Status::TimedOut) {
+        return MBEDTLS_ERR_SSL_TIMEOUT;
+    }
+    if (found.status != HostLookup::Status::Found) {
         return MBEDTLS_ERR_NET_UNKNOWN_HOST;
     }
     int result = MBEDTLS_ERR_NET_CONNECT_FAILED;
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    for (const HostAddress& address : found.addresses) {
         if (Clock::now() >= socket.deadline) {
             result = MBEDTLS_ERR_SSL_TIMEOUT;
             break;
         }
-        const int fd = connectOne(*a, socket.deadline);
+        const int fd = connectOne(address, socket.deadline);
         if (fd >= 0) {
             socket.fd = fd;
             result = 0;
@@ -76,7 +78,6 @@ int connect(Socket& socket, const std::string& host, const std::string& port) {
         }
         if (Clock::now() >= socket.deadline) result = MBEDTLS_ERR_SSL_TIMEOUT;
     }
-    ::freeaddrinfo(found);
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "linkwork/deadline_time.hpp"
 #include "linkwork/logger.hpp"
 #include "linkwork/ssl_net.hpp"
+#include "linkwork/tls_address_check.hpp"
 
 namespace linkwork {
 
@@ -146,7 +147,12 @@ bool SslSocketIO::openWithin(TlsState& tls) {
         logger_->error("mbedtls_ssl_setup failed {}", tlsError(rc));
         return false;
     }
-    rc = mbedtls_ssl_set_hostname(&tls.ssl, cnHost.empty() ? target.c_str() : cnHost.c_str());
+    // A device reached by its address names that address in its certificate (subjectAltName
+    // iPAddress), which the library's name check cannot compare: the check after the handshake
+    // does. A `cn_host` keeps the name check.
+    const auto address = cnHost.empty() ? addressLiteralBytes(target) : std::nullopt;
+    const char* expectedName = address ? nullptr : cnHost.empty() ? target.c_str() : cnHost.c_str();
+    rc = mbedtls_ssl_set_hostname(&tls.ssl, expectedName);
     if (rc != 0) {
         logger_->error("mbedtls_ssl_set_hostname failed {}", tlsError(rc));
         return false;
@@ -163,7 +169,13 @@ bool SslSocketIO::openWithin(TlsState& tls) {
         }
     }
 
-    const std::uint32_t flags = mbedtls_ssl_get_verify_result(&tls.ssl);
+    std::uint32_t flags = mbedtls_ssl_get_verify_result(&tls.ssl);
+    if (address) {
+        const mbedtls_x509_crt* peer = mbedtls_ssl_get_peer_cert(&tls.ssl);
+        if (peer == nullptr || !certificateNamesAddress(*peer, *address)) {
+            flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+        }
+    }
     if (flags != 0) {
         if (verify) {
             char info[512] = {};

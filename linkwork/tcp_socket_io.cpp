@@ -1,9 +1,15 @@
 #include "linkwork/tcp_socket_io.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstring>
+#include <vector>
 
 #include <boost/asio/connect.hpp>
 
+#include "linkwork/deadline_time.hpp"
+#include "linkwork/host_lookup.hpp"
 #include "linkwork/logger.hpp"
 
 namespace linkwork {
@@ -39,21 +45,24 @@ bool TcpSocketIO::doOpen() {
         state->ec = ec;
     };
 
-    const std::string target = withoutBrackets(host);
-    boost::system::error_code ec;
-    const auto address = boost::asio::ip::make_address(target, ec);
-    if (!ec) {
-        stream.async_connect(tcp::endpoint(address, port), done);
-    } else {
-        tcp::resolver resolver(ioContext);
-        const auto endpoints = resolver.resolve(target, std::to_string(port), ec);
-        if (ec) {
-            logger_->error("{}", ec.message());
-            return false;
-        }
-        boost::asio::async_connect(stream, endpoints, done);
+    // The lookup of a name and the connect share one deadline: a hanging lookup cannot hold
+    // the open past the timeout.
+    const auto deadline = std::chrono::steady_clock::now() + timeoutDuration(getTimeout());
+    const HostLookup found = lookUpHost(withoutBrackets(host), std::to_string(port), deadline);
+    if (found.status != HostLookup::Status::Found) {
+        logger_->error("{}", found.error);
+        return false;
     }
-    runFor(timeoutDuration(getTimeout()));
+    std::vector<tcp::endpoint> endpoints;
+    for (const HostAddress& address : found.addresses) {
+        tcp::endpoint endpoint;
+        std::memcpy(endpoint.data(), &address.address, address.length);
+        endpoint.resize(address.length);
+        endpoints.push_back(endpoint);
+    }
+    boost::asio::async_connect(stream, endpoints, done);
+    runFor(std::max(std::chrono::nanoseconds(0),
+                    std::chrono::nanoseconds(deadline - std::chrono::steady_clock::now())));
 
     if (!state->completed || state->ec) {
         try {

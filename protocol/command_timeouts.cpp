@@ -104,10 +104,11 @@ std::optional<CommandTimeouts> parseCommandsTimeouts(std::string_view text) {
         timeoutPart = timeoutPart.substr(0, timeoutPart.find(':'));
         const auto code = parseUnsigned32(item.substr(0, colon), 16);
         const auto timeout = parseUnsigned32(timeoutPart, 10);
-        if (!code || !timeout) {
+        // A code above 16 bits names no command: cut, it would set another command's timeout.
+        if (!code || *code > 0xFFFF || !timeout) {
             return std::nullopt;
         }
-        result[static_cast<std::uint16_t>(*code & 0xFFFF)] = static_cast<std::int64_t>(*timeout);
+        result[static_cast<std::uint16_t>(*code)] = static_cast<std::int64_t>(*timeout);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <spdlog/logger.h>
 
 #include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 #include <cstdint>
 #include <optional>
@@ -29,14 +30,6 @@ constexpr std::uint64_t kMaxMilliseconds = INT64_MAX;
 spdlog::logger& functionLogger(const std::shared_ptr<spdlog::logger>& logger) {
     logger->set_level(linkwork::freeFunctionLogging() ? spdlog::level::debug : spdlog::level::off);
     return *logger;
-}
-
-std::optional<boost::urls::url_view> parse(const std::string& text) {
-    auto parsed = boost::urls::parse_absolute_uri(text);
-    if (!parsed) {
-        return std::nullopt;
-    }
-    return *parsed;
 }
 
 // The port part read digit by digit; empty for no digits or a value above 65535.
@@ -79,6 +72,14 @@ std::pair<std::string, std::uint16_t> hostPort(const boost::urls::url_view& uri)
 
 }  // namespace
 
+std::optional<boost::urls::url> parseConnectUri(std::string_view text) {
+    auto parsed = boost::urls::parse_absolute_uri(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return boost::urls::url(*parsed);
+}
+
 std::unique_ptr<linkwork::IoLayer> getIoLayerFromString(const std::string& uri) {
     return linkwork::IoLayer::createFromURI(uri);
 }
@@ -87,7 +88,7 @@ std::unique_ptr<PrinterProtocol> getProtocolFromString(const std::string& uri,
                                                        std::unique_ptr<linkwork::IoLayer> io) {
     static const auto logger = linkwork::getLogger("vestra::getProtocolFromString");
     auto& log = functionLogger(logger);
-    const auto parsed = parse(uri);
+    const auto parsed = parseConnectUri(uri);
     if (!parsed) {
         log.info("fallback to protocol v1");
         return std::make_unique<ProtocolV1>(std::move(io));
@@ -167,12 +168,12 @@ std::string getQueryValue(const boost::urls::url_view& uri, const std::string& k
 }
 
 std::string getUriScheme(const std::string& uri) {
-    const auto parsed = parse(uri);
+    const auto parsed = parseConnectUri(uri);
     return parsed ? std::string(parsed->scheme()) : std::string();
 }
 
 std::string getUriPath(const std::string& uri) {
-    const auto parsed = parse(uri);
+    const auto parsed = parseConnectUri(uri);
     if (!parsed) {
         return {};
     }
@@ -186,13 +187,13 @@ std::string getUriPath(const std::string& uri) {
 }
 
 std::string getUriQueryValue(const std::string& uri, const std::string& key) {
-    const auto parsed = parse(uri);
+    const auto parsed = parseConnectUri(uri);
     return parsed ? getQueryValue(*parsed, key) : std::string();
 }
 
 std::pair<std::string, std::uint16_t> getUriHostPort(const std::string& uri,
                                                      const std::string& defaultHost) {
-    const auto parsed = parse(uri);
+    const auto parsed = parseConnectUri(uri);
     if (!parsed) {
         return {defaultHost, kDefaultDevicePort};
     }
@@ -202,7 +203,7 @@ std::pair<std::string, std::uint16_t> getUriHostPort(const std::string& uri,
 bool isConnectUriValid(const std::string& uri) {
     static const auto logger = linkwork::getLogger("vestra::isConnectUriValid");
     auto& log = functionLogger(logger);
-    if (parse(uri)) {
+    if (parseConnectUri(uri)) {
         log.info("io_url looks good");
         return true;
     }

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace boost::urls {
+class url;
 class url_view;
-}
+}  // namespace boost::urls
 namespace linkwork {
 class IoLayer;
 }
@@ -34,6 +37,11 @@ struct DiscoveredSerialDevice {
     // 1 when the search that found it ran with protocol V2.
     std::int32_t protocolFlag = 0;
 };
+
+// A connection URI text parsed into a value that owns its own copy of the text, so it stays
+// valid whatever becomes of the argument; empty when the text is not an absolute URI. Callers
+// include <boost/url/url.hpp>.
+std::optional<boost::urls::url> parseConnectUri(std::string_view text);
 
 // The transport a connection URI names (a stub that never opens when it names none).
 std::unique_ptr<linkwork::IoLayer> getIoLayerFromString(const std::string& uri);

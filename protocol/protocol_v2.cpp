@@ -10,6 +10,7 @@
 #include "linkwork/logger.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
+#include "protocol/v2_packet_assembly.hpp"
 
 namespace vestra {
 
@@ -185,92 +186,35 @@ std::int32_t ProtocolV2::receivePacket(std::optional<std::uint16_t> expectedId,
     ByteStream& stream = *context.stream;
     stream.reset();
     std::vector<std::uint8_t>& buf = stream.buffer();
-    enum class Phase { Hunt, Header, Body };
-    Phase phase = Phase::Hunt;
-    std::size_t held = 0;  // unstuffed bytes, start byte included
-    bool escape = false;   // a 9F waits for its second byte
-    std::size_t len = 0;
+    V2PacketAssembly packet(buf, log());
     while (true) {
         if (!io().isOpen() || !refresh(deadline)) {
             return -1;
         }
-        if (phase == Phase::Hunt) {
-            const std::int64_t n = readRaw(buf.data(), 1);
-            if (n < 0) {
-                return -1;
-            }
-            if (n == 1 && buf[0] == kStart) {
-                phase = Phase::Header;
-                held = 1;
-                escape = false;
-            }
-            continue;
-        }
-        const std::size_t need = phase == Phase::Header ? kHeaderSize : len + kHeaderSize;
-        // Never more raw bytes than unstuffed bytes are missing: a following packet stays in
-        // the transport.
-        const std::int64_t n = readRaw(buf.data() + held, need - held);
-        if (n < 0) {
+        const std::size_t wanted = packet.wanted();
+        if (wanted == 0) {
+            log().debug("packet with LEN {} does not fit the {}-byte reply buffer", packet.len(),
+                        buf.size());
             return -1;
         }
-        const std::size_t end = held + static_cast<std::size_t>(n);
-        const std::size_t before = held;
-        std::size_t w = held;
-        bool bad = false;
-        bool complete = false;
-        for (std::size_t i = held; i < end && !bad && !complete; ++i) {
-            const std::uint8_t b = buf[i];
-            if (b == kStart) {
-                // A raw start byte inside a packet: the packet was cut off and a new one begins.
-                buf[0] = kStart;
-                w = 1;
-                escape = false;
-                phase = Phase::Header;
-            } else if (escape) {
-                escape = false;
-                if (b == kEscapedStart) {
-                    buf[w++] = kStart;
-                } else if (b == kEscapedEscape) {
-                    buf[w++] = kEscape;
-                } else {
-                    bad = true;
-                }
-            } else if (b == kEscape) {
-                escape = true;
-            } else {
-                buf[w++] = b;
-            }
-            if (phase == Phase::Header && w >= kHeaderSize) {
-                len = le16(buf.data() + 1);
-                if (len < 2) {
-                    // No room for a packet id: nothing to match an answer against.
-                    log().debug("packet with LEN {} ignored", len);
-                    return -1;
-                }
-                phase = Phase::Body;
-            }
-            if (phase == Phase::Body && w >= len + kHeaderSize) {
-                complete = true;
-                // A read sized for a packet that was cut off can run into the packets after it:
-                // those bytes belong to the next receive, in front of anything kept before.
-                carry_.insert(carry_.begin(), buf.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                              buf.begin() + static_cast<std::ptrdiff_t>(end));
-            }
+        const std::int64_t n = readRaw(packet.readPosition(), wanted);
+        if (n < 0 || static_cast<std::uint64_t>(n) > wanted) {
+            return -1;
         }
-        if (bad) {
-            if (phase == Phase::Header) {
-                log().debug("stuffing error in a packet header");
-                return -1;
-            }
-            log().debug("stuffing error in a packet body, {} bytes dropped", end - before);
-            escape = false;
-            continue;
+        const V2PacketAssembly::Step step = packet.take(static_cast<std::size_t>(n));
+        if (step != V2PacketAssembly::Step::More) {
+            // A read sized for a packet that was cut off can run into the packets after it:
+            // those bytes belong to the next receive, in front of anything kept before.
+            carry_.insert(carry_.begin(), packet.rest().begin(), packet.rest().end());
         }
-        held = w;
-        if (complete) {
+        if (step == V2PacketAssembly::Step::Broken) {
+            return -1;
+        }
+        if (step == V2PacketAssembly::Step::Complete) {
             break;
         }
     }
+    const std::size_t len = packet.len();
     const std::uint16_t crc = le16(buf.data() + len + 3);
     if (crc16Ccitt(buf.data() + 1, len + 2) != crc) {
         log().debug("packet CRC mismatch");

@@ -24,6 +24,15 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The driver's log goes nowhere; every log switch stays on, so the logging paths run too.
 export VESTRA_LOG_PATH=/dev/null
 
+# Options of one target. The V2 receive holds up to 128 KiB of reply: its inputs must be able to
+# reach beyond that (libFuzzer's default limit is 4096 bytes), as its largest seeds do.
+target_options() {
+    case "$1" in
+        fuzz_v2_receive) echo "-max_len=196608" ;;
+        *) echo "" ;;
+    esac
+}
+
 passed=0
 failed=0
 for target in $TARGETS; do
@@ -33,8 +42,9 @@ for target in $TARGETS; do
     mkdir -p "$work" "$artifacts" "$(dirname "$log")"
     rm -f "$artifacts/$target"-*
     # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
-    if "$BUILD/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=5 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+    # shellcheck disable=SC2046 # the options are separate words
+    if "$BUILD/fuzz/$target" $(target_options "$target") -max_total_time="$SECONDS_EACH" \
+        -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
         "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
         echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)"
         passed=$((passed + 1))

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 BUILD=${VESTRA_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTRA_SANITIZE=ON -DVESTRA_TESTS=ON >/dev/null
 cmake --build "$BUILD"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 # ctest's output streams as it runs; its exit status and summary are kept for the totals below.

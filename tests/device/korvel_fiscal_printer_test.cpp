@@ -295,5 +295,21 @@ TEST(DeviceObject, AlignTextToAFontLine) {
     EXPECT_THROW(bench.printer->alignText("abcdefghijk", 1, 1), OutOfRangeException);
 }
 
+// Fonts with more than 255 characters per line pad to their full width.
+TEST(DeviceObject, AlignTextToAWideFontLine) {
+    sim::DeviceState state = test::classicState();
+    state.fonts = {sim::FontInfo{256, 1, 8}, sim::FontInfo{300, 1, 8}, sim::FontInfo{65535, 1, 8}};
+    DeviceBench bench(state);
+    bench.printer->setAutoReconnect(true);
+    for (const std::size_t width : {256u, 300u, 65535u}) {
+        SCOPED_TRACE(width);
+        const std::uint8_t font = width == 256 ? 1 : width == 300 ? 2 : 3;
+        EXPECT_EQ(bench.printer->alignText("abc", 3, font), std::string(width - 3, ' ') + "abc");
+        EXPECT_EQ(bench.printer->alignText("abc", 1, font).size(), width);
+        EXPECT_THROW(bench.printer->alignText(std::string(width + 1, 'x'), 1, font),
+                     OutOfRangeException);
+    }
+}
+
 }  // namespace
 }  // namespace vestra

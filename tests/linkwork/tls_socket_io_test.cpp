@@ -247,6 +247,47 @@ TEST_F(TlsTest, BracketedIpv6AddressConnects) {
     EXPECT_EQ(back[0], 0x17);
 }
 
+// A device reached by its address is checked against the addresses its certificate names; a
+// `cn_host` keeps the name check.
+TEST_F(TlsTest, ACertificateThatNamesTheDeviceByAddress) {
+    const auto& c = certs();
+    struct Case {
+        const char* name;
+        bool ipv6;
+        std::string cert;
+        std::string caPath;
+        std::string cnHost;
+        bool opens;
+    } cases[] = {
+        {"the address it names", false, c.addressCert, c.caCert, "", true},
+        {"the IPv6 address it names", true, c.addressCert, c.caCert, "", true},
+        {"another address", false, c.otherAddressCert, c.caCert, "", false},
+        {"the address, from another CA", false, c.addressCert, c.otherCaCert, "", false},
+        {"the address, but a name is asked for", false, c.addressCert, c.caCert, "localhost",
+         false},
+        {"a name only", false, c.serverCert, c.caCert, "", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.clear();
+        TlsTestServer server(Mode::Echo, k.cert,
+                             k.cert == c.serverCert ? c.serverKey : c.addressKey, k.ipv6);
+        if (!server.ok() && k.ipv6) continue;  // no IPv6 loopback here
+        ASSERT_TRUE(server.ok());
+        SslSocketIO io(k.ipv6 ? "[::1]" : kLoopback, server.port(), k.caPath, true, k.cnHost);
+        io.setTimeout(2000);
+        EXPECT_EQ(io.open(), k.opens);
+        EXPECT_EQ(logged(spdlog::level::err, "unable to verify peer cert: "), !k.opens);
+        if (k.opens) {
+            const std::uint8_t one[] = {0x2A};
+            std::uint8_t back[1] = {};
+            ASSERT_TRUE(io.writeExactly(one, 1));
+            ASSERT_TRUE(io.readExactly(back, 1));
+            EXPECT_EQ(back[0], 0x2A);
+        }
+    }
+}
+
 TEST_F(TlsTest, OpenCloseOpenMakesTwoConnections) {
     auto server = startServer(Mode::Echo);
     auto io = client(*server, certs().caCert);

@@ -32,8 +32,20 @@ struct Made {
         c.serverKey = d + "server.key";
         c.selfSignedCert = d + "self.crt";
         c.selfSignedKey = d + "self.key";
+        c.addressCert = d + "address.crt";
+        c.otherAddressCert = d + "other-address.crt";
+        c.addressKey = d + "address.key";
         std::ofstream(d + "server.ext")
             << "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n";
+        std::ofstream(d + "address.ext")
+            << "subjectAltName=IP:127.0.0.1,IP:::1\nbasicConstraints=CA:FALSE\n";
+        std::ofstream(d + "other-address.ext")
+            << "subjectAltName=IP:127.0.0.2\nbasicConstraints=CA:FALSE\n";
+        const auto signByCa = [&](const std::string& csr, const std::string& ext,
+                                  const std::string& out) {
+            return run("openssl x509 -req -days 2 -in " + csr + " -CA " + c.caCert + " -CAkey " +
+                       d + "ca.key -CAcreateserial -extfile " + ext + " -out " + out);
+        };
         c.ok =
             run("openssl req -x509 " + newKey() + " -days 2 -subj '/CN=Vestra Test CA' -keyout " +
                 d + "ca.key -out " + c.caCert) &&
@@ -44,7 +56,11 @@ struct Made {
             run("openssl x509 -req -days 2 -in " + d + "server.csr -CA " + c.caCert + " -CAkey " +
                 d + "ca.key -CAcreateserial -extfile " + d + "server.ext -out " + c.serverCert) &&
             run("openssl req -x509 " + newKey() + " -days 2 -subj /CN=localhost -keyout " +
-                c.selfSignedKey + " -out " + c.selfSignedCert);
+                c.selfSignedKey + " -out " + c.selfSignedCert) &&
+            run("openssl req -new " + newKey() + " -subj '/CN=Vestra device' -keyout " +
+                c.addressKey + " -out " + d + "address.csr") &&
+            signByCa(d + "address.csr", d + "address.ext", c.addressCert) &&
+            signByCa(d + "address.csr", d + "other-address.ext", c.otherAddressCert);
     }
     ~Made() {
         std::error_code ignored;

@@ -15,6 +15,11 @@ struct TlsTestCerts {
     std::string serverKey;
     std::string selfSignedCert;
     std::string selfSignedKey;
+    // Signed by the CA, naming the device by address only (subjectAltName iPAddress):
+    // 127.0.0.1 and ::1, or only 127.0.0.2; both with addressKey.
+    std::string addressCert;
+    std::string otherAddressCert;
+    std::string addressKey;
     bool ok = false;
 
     static const TlsTestCerts& get();

@@ -24,7 +24,7 @@ TEST(CommandTimeouts, ParsesCodeTimeoutPairs) {
          CommandTimeouts{{0x0A, 30000}, {0x0B, 15000}, {0xFF45, 333444}}},
         {"0A:100,0A:200", CommandTimeouts{{0x0A, 200}}},
         {"0A:30000,", CommandTimeouts{{0x0A, 30000}}},
-        {"10045:100", CommandTimeouts{{0x0045, 100}}},
+        {"FFFF:1,0000FF45:100", CommandTimeouts{{0xFFFF, 1}, {0xFF45, 100}}},
         {"0x1f:5:ignored", CommandTimeouts{{0x1F, 5}}},
         {"0A:4294967295", CommandTimeouts{{0x0A, 4294967295LL}}},
         {"0A:30000,,0B:1", std::nullopt},
@@ -34,6 +34,10 @@ TEST(CommandTimeouts, ParsesCodeTimeoutPairs) {
         {"0A:", std::nullopt},
         {"0A:4294967296", std::nullopt},
         {"100000000:1", std::nullopt},
+        // A code above 16 bits names no command; cut, it would set another command's timeout.
+        {"10045:100", std::nullopt},
+        {"1FF45:100", std::nullopt},
+        {"0A:5,10000:1", std::nullopt},
         // A minus sign would wrap into a limit of about 49 days.
         {"0A:-1", std::nullopt},
     };
@@ -48,6 +52,8 @@ TEST(CommandTimeouts, EnvironmentValueIsReadOnEveryCallAndABadOneIsLogged) {
     EXPECT_EQ(getCommandsTimeoutsFromENV(), (CommandTimeouts{{0x0B, 15000}}));
     setenv("VESTRA_CMD_TIMEOUTS", "0A", 1);
     EXPECT_TRUE(getCommandsTimeoutsFromENV().empty());
+    setenv("VESTRA_CMD_TIMEOUTS", "1FF45:100", 1);
+    EXPECT_TRUE(getCommandsTimeoutsFromENV().empty());
     unsetenv("VESTRA_CMD_TIMEOUTS");
     EXPECT_TRUE(getCommandsTimeoutsFromENV().empty());
     const char* line =
@@ -56,7 +62,7 @@ TEST(CommandTimeouts, EnvironmentValueIsReadOnEveryCallAndABadOneIsLogged) {
     // The line belongs to a free-function logger, which only the 0x10 switch turns on.
     const char* flags = std::getenv("VESTRA_LOG_FLAGS");
     if (flags == nullptr) {
-        EXPECT_EQ(log.count(line), 1u);
+        EXPECT_EQ(log.count(line), 2u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 
 #include "linkwork/io_layer.hpp"
@@ -120,6 +121,23 @@ TEST(ProtocolUri, ReadsSchemePathHostAndPortOfAText) {
         EXPECT_EQ(port, c.port);
         EXPECT_EQ(isConnectUriValid(c.uri), std::string(c.scheme) != "");
     }
+}
+
+// The parsed URI keeps its own text: it outlives the string it was parsed from (a view into a
+// freed string would read the sanitizer's fill bytes, or whatever took the memory over).
+TEST(ProtocolUri, AParsedUriOutlivesTheTextItCameFrom) {
+    const std::string padding(300, 'x');
+    std::optional<boost::urls::url> uri =
+        parseConnectUri("tcp://192.0.2.7:7000?timeout=" + std::string("2500") + "&pad=" + padding);
+    ASSERT_TRUE(uri.has_value());
+    // Memory freed by the temporary is likely to be handed out again here.
+    const std::string other(uri->buffer().size(), '#');
+    EXPECT_EQ(uri->host(), "192.0.2.7");
+    EXPECT_EQ(uri->port(), "7000");
+    EXPECT_EQ(getTimeout(*uri), 2500);
+    EXPECT_EQ(getQueryValue(*uri, "pad"), padding);
+    EXPECT_FALSE(parseConnectUri("not a uri").has_value());
+    EXPECT_EQ(other.size(), uri->buffer().size());
 }
 
 TEST(ProtocolUri, FormatsTheUrisOfDiscoveredDevices) {

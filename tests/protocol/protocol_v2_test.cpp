@@ -19,9 +19,9 @@ namespace vestra {
 namespace {
 
 using vestra_test::Bytes;
+using vestra_test::kV2Sync;
 using vestra_test::RawCommand;
 using vestra_test::ScriptedDevice;
-using vestra_test::kV2Sync;
 using vestra_test::v2CrcOf;
 using vestra_test::v2Packet;
 
@@ -197,6 +197,103 @@ TEST(ProtocolV2, PacketsThatMustNotBeAcceptedAreAskedForAgain) {
         EXPECT_EQ(sends, 2);
         EXPECT_EQ(stream.buffer()[stream.readPosition()], 0x10);
     }
+}
+
+// Bytes a faulty or hostile peer sends before a good answer: each ends in a clean failure of
+// that receive (or in nothing), never in a write past the reply buffer, and the good answer after
+// them is taken. What follows is longer than the room in the reply buffer, so a read sized from
+// a wrong count would overrun it (ASan). Plain filler is hunted through byte by byte, so the
+// long tail is mostly one long packet, and a small buffer keeps the other cases short.
+TEST(ProtocolV2, HostileBytesBeforeAnAnswerNeitherOverrunTheBufferNorHideTheAnswer) {
+    const Bytes restart = vestra_test::v2RestartWithBrokenEscape(0);
+    const Bytes filler(1000, 0x00);
+    const Bytes longTail = vestra_test::v2MoreThanTheReplyBuffer();
+    constexpr std::size_t kSmall = 512;
+    const auto cutBefore = [&](std::size_t at) {
+        return std::vector<Bytes>{Bytes(restart.begin(), restart.begin() + at),
+                                  Bytes(restart.begin() + at, restart.end()), filler};
+    };
+    std::vector<Bytes> restartBytewise;
+    for (std::uint8_t b : restart) restartBytewise.push_back({b});
+    restartBytewise.push_back(filler);
+    const Bytes brokenThenStart{0x8F, 0x10, 0x00, 0x01, 0x00, 0xAA, 0x9F, 0x00, 0xBB};
+    const Bytes answer = v2Packet(1, {0x10, 0x00, 0x2A});
+    // LEN 16 cut off by a packet of LEN 1, the answer right behind it, all in one body read.
+    Bytes shortLenThenAnswer{0x8F, 0x10, 0x00, 0x01, 0x00, 0xAA, 0x8F, 0x01, 0x00, 0x01, 0x00};
+    shortLenThenAnswer.insert(shortLenThenAnswer.end(), answer.begin(), answer.end());
+    struct Case {
+        const char* name;
+        std::size_t capacity;
+        std::vector<Bytes> chunks;  // then the answer, unless the chunks hold it
+        int sends;
+        bool answerInChunks = false;
+    } cases[] = {
+        // The receive that held the cut-off packet's count asked the transport for ~2^64 bytes.
+        {"restart with a short LEN and a broken escape, then more than the buffer, in one read",
+         ProtocolV2::kReplyCapacity,
+         {restart, longTail},
+         3},
+        {"the same into a small buffer", kSmall, {restart, filler}, 2},
+        {"the same, cut before the restart", kSmall, cutBefore(105), 2},
+        {"the same, cut inside the broken escape", kSmall, cutBefore(111), 2},
+        {"the same, byte by byte", kSmall, restartBytewise, 2},
+        // The rest of a read with a broken escape is skipped, but a start byte in it still
+        // begins the next packet.
+        {"broken escape in a body, then a start byte in the same read",
+         kSmall,
+         {brokenThenStart},
+         1},
+        {"a start byte right after an escape byte",
+         kSmall,
+         {{0x8F, 0x10, 0x00, 0x01, 0x00, 0x9F}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        V2 v2(8000);
+        v2.connect(0);
+        int sends = 0;
+        v2.device->onWrite = [&](ScriptedDevice& d, const Bytes&) {
+            if (sends++ > 0) return;
+            for (const Bytes& chunk : c.chunks) d.queue(chunk);
+            if (!c.answerInChunks) d.queue(answer);
+        };
+        std::vector<std::uint8_t> buffer(c.capacity);
+        ByteStream stream(buffer);
+        ASSERT_EQ(v2.exchange(RawCommand({0x10}), stream, 8000), 0);
+        EXPECT_EQ(sends, c.sends);
+        EXPECT_EQ(buffer.size(), c.capacity);
+        EXPECT_EQ(
+            Bytes(buffer.begin() + stream.readPosition(), buffer.begin() + stream.endPosition()),
+            (Bytes{0x10, 0x00, 0x2A}));
+        EXPECT_EQ(v2.protocol->nextPacketId(), 2);
+    }
+}
+
+// The reply buffer bounds every read: a packet longer than it is refused, whatever its LEN
+// claims, and the receive after it works.
+TEST(ProtocolV2, APacketLongerThanTheReplyBufferIsRefused) {
+    V2 v2;
+    v2.connect(0);
+    std::vector<std::uint8_t> small(24);
+    ByteStream stream(small);
+    Bytes tooLong(30, 0x8F);
+    tooLong[0] = 0x10;
+    for (const Bytes& answer : {v2Packet(1, tooLong), v2Packet(1, {0x10, 0x00, 0x01})}) {
+        v2.device->queue(answer);
+    }
+    const RawCommand command({0x10});
+    BaseResponse response;
+    auto receive = [&] {
+        ExchangeContext context{&command, v2.protocol.get(), &response, Deadline::startingNow(300),
+                                &stream};
+        return v2.protocol->receivePacket(std::nullopt, context);
+    };
+    EXPECT_EQ(receive(), -1);
+    EXPECT_EQ(small.size(), 24u);
+    ASSERT_EQ(receive(), 0);
+    EXPECT_EQ(stream.endPosition(), 8u);
+    EXPECT_EQ(small[7], 0x01);
 }
 
 TEST(ProtocolV2, SilenceEndsAtTheDeadlineAndNoTransportWaitOutlastsIt) {

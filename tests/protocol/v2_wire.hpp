@@ -51,6 +51,29 @@ inline Bytes v2Packet(std::uint16_t id, const Bytes& command, int lenOverride = 
     return wire;
 }
 
+// A packet of LEN 0x64 cut off after 50 stuffed bytes by a start byte, whose packet has LEN 2
+// and a broken escape in its body, then `filler` plain bytes (43 of them reach the cut-off
+// packet's old length). A receive that kept the cut-off packet's count read past its buffer.
+inline Bytes v2RestartWithBrokenEscape(std::size_t filler) {
+    Bytes wire{0x8F, 0x64, 0x00, 0x01, 0x00};
+    for (int i = 0; i < 50; ++i) wire.insert(wire.end(), {0x9F, 0x83});
+    wire.insert(wire.end(), {0x8F, 0x02, 0x00, 0x01, 0x00, 0x9F, 0x00});
+    wire.insert(wire.end(), 43 + filler, 0x00);
+    return wire;
+}
+
+// More bytes than the V2 reply buffer holds, cheap to get through: some plain filler (hunted
+// byte by byte), then a packet of the longest LEN whose every command byte is escaped, with a
+// bad CRC so that it is never taken.
+inline Bytes v2MoreThanTheReplyBuffer() {
+    Bytes wire(1000, 0x00);
+    Bytes escaped(0xFFFD, 0x8F);
+    escaped[0] = 0x10;
+    const Bytes longest = v2Packet(1, escaped, -1, /*crcFlip=*/true);
+    wire.insert(wire.end(), longest.begin(), longest.end());
+    return wire;
+}
+
 // The driver's synchronisation packet: LEN 0, no id.
 inline const Bytes kV2Sync{0x8F, 0x00, 0x00, 0x0F, 0x1D};
 

@@ -34,14 +34,28 @@ function(vestra_test name)
   vestra_discover_tests(${name})
 endfunction()
 
+# VESTRA_TEST_SHARDS: 0 registers every case of a test program as a CTest test of its own; N > 0
+# runs each program as N shards instead (GoogleTest's own sharding), which saves a process start
+# per case: under the sanitizers a start costs most of a second.
+set(VESTRA_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
+
 # vestra_discover_tests(<target>): registers a test program's cases with CTest, each run with the
 # pinned test environment. The discovery script splits a property value at every ';', so an
 # ENVIRONMENT list handed to it would keep only its first variable: a script run after discovery
 # sets the whole list instead.
 function(vestra_discover_tests target)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
   set(env "VESTRA_LANG=en;TZ=Europe/Moscow;VESTRA_LOG_PATH=${CMAKE_CURRENT_BINARY_DIR}/${target}.log")
   list(APPEND env "VESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(VESTRA_TEST_SHARDS GREATER 0)
+    math(EXPR last "${VESTRA_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}/${shard} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target}/${shard} PROPERTIES ENVIRONMENT
+        "${env};GTEST_TOTAL_SHARDS=${VESTRA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake
        "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES

@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 BUILD=${VESTRA_TEST_BUILD:-build-test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTRA_SANITIZE=ON -DVESTRA_TESTS=ON >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTRA_SANITIZE=ON -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 >/dev/null
 cmake --build "$BUILD"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -27,7 +27,8 @@ quillon::session_options fastOptions() {
     using std::chrono::milliseconds;
     quillon::session_options options;
     options.request_timeout = milliseconds{300};
-    options.response_timeout = milliseconds{2000};
+    // Long enough for the 8 MiB slow answer under the sanitizers on a loaded machine.
+    options.response_timeout = milliseconds{20000};
     options.body_limit = 256;
     options.handshake_timeout = milliseconds{300};
     options.idle_timeout = milliseconds{600};

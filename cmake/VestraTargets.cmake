@@ -4,7 +4,9 @@ target_compile_options(vestra_options INTERFACE -Wall -Wextra)
 if(VESTRA_SANITIZE)
   target_compile_options(vestra_options INTERFACE -fsanitize=address,undefined
                          -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(vestra_options INTERFACE -fsanitize=address,undefined)
+  # Sanitized programs are linked position-dependent: a position-independent one spends about half
+  # a second at every start relocating its instrumented globals, and the tests start thousands.
+  target_link_options(vestra_options INTERFACE -fsanitize=address,undefined -no-pie)
 endif()
 
 # vestra_library(<name> <folder> DEPS ...): one static library from the sources of one folder.

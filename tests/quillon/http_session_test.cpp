@@ -114,9 +114,10 @@ TEST_F(HttpSession, BodyAtTheLimitIsAccepted) {
 // goes on.
 TEST_F(HttpSession, SlowHandlerAnswerIsDelivered) {
     RawClient client{server.port()};
-    client.send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
+    // The next request goes out at once: read only after the 8 MiB answer, it could miss the short
+    // request deadline on a loaded machine.
+    client.send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\nGET /text HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ(client.readResponse().body(), slowAnswer());
-    client.send("GET /text HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ(client.readResponse().body(), "hello");
 }
 

@@ -88,14 +88,15 @@ class NativeFiscalPrinter {
     BaseOperatorNumberResponse finishDocument(std::uint8_t finishMode);
     BaseOperatorNumberResponse interruptTest();
     BaseOperatorNumberResponse openCashDrawer(std::uint8_t drawerNumber);
-    // Texts are UTF-8; one without a cp1251 form, or longer than the line takes (64 bytes, or
-    // the free frame space on devices with capability bit 23), is refused (-9) unsent.
+    // Texts are UTF-8; one without a cp1251 form is refused (-9) unsent. One longer than the
+    // line takes (64 bytes, or the free frame space on devices with capability bit 23) prints
+    // its first bytes up to that width.
     BaseOperatorNumberResponse printBasicLine(std::uint8_t flags, const std::string& text);
     BaseOperatorNumberResponse printBasicLineWithFont(std::uint8_t flags, std::uint8_t fontNumber,
                                                       const std::string& text);
     BaseOperatorNumberResponse printBoldLine(std::uint8_t flags, const std::string& text);
     BaseOperatorNumberResponse printCliche();
-    // A name longer than 30 bytes in cp1251 is refused (-9) unsent.
+    // A name longer than 30 bytes in cp1251 is cut at 30.
     PrintDocumentHeaderCommand::Fields printDocumentHeader(const std::string& documentName,
                                                            std::uint16_t documentNumber);
     BaseOperatorNumberResponse printTrailer();
@@ -207,9 +208,9 @@ class NativeFiscalPrinter {
 
     // ---- Receipts (native_fiscal_printer_receipt.cpp) ----
     // Money is in hundredths and quantities in thousandths; a value above 0xFFFFFFFFFF is
-    // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9), and one
-    // longer than its field (100 bytes, or the free frame space for the item lines and
-    // closeCheck on devices with capability bit 23) ends the command with -9 unsent.
+    // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9) unsent,
+    // and one longer than its field (100 bytes, or the free frame space for the item lines and
+    // closeCheck on devices with capability bit 23) is cut to it.
     BaseOperatorNumberResponse sale(std::uint64_t quantity, std::uint64_t price,
                                     std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
                                     std::uint8_t tax3, std::uint8_t tax4, const std::string& text);
@@ -257,9 +258,9 @@ class NativeFiscalPrinter {
     BaseOperatorDocumentNumberResponse cashOut(std::uint64_t sum);
 
     // ---- Fiscal-storage receipts (native_fiscal_printer_fs_receipt.cpp) ----
-    // Money and quantities arrive already encoded. Texts are UTF-8; one without a cp1251 form,
-    // or longer than 128 (operateV2) or 64 (closeFsCheckEx) bytes in cp1251, is refused (-9)
-    // unsent.
+    // Money and quantities arrive already encoded. Texts are UTF-8; one without a cp1251 form
+    // is refused (-9) unsent, and one longer than 128 (operateV2) or 64 (closeFsCheckEx) bytes
+    // in cp1251 is cut to it.
     BaseResponse operateV2(std::uint8_t operationType, const Quantity6& quantity,
                            const Money5& price, const Money5& sum, const Money5& taxSum,
                            std::uint8_t tax, std::uint8_t department,

@@ -100,6 +100,26 @@ const std::vector<RequestCase> kRequests{
     {"CloseEmptyText", [](NativeFiscalPrinter& p) { close(p, 1000, 2000, ""); }, closeFixed()},
     {"CloseFullText", [](NativeFiscalPrinter& p) { close(p, 1000, 2000, std::string(64, 'c')); },
      join({closeFixed(), repeat({'c'}, 64)})},
+    // Texts past their maximum are cut to it, counted in cp1251 bytes.
+    {"OperateTextOf129Cut", [](NativeFiscalPrinter& p) { operate(p, std::string(129, 'n')); },
+     join({kOperateFixed, repeat({'n'}, 128)})},
+    {"OperateTextOf200Cut",
+     [](NativeFiscalPrinter& p) { operate(p, std::string(100, 'a') + std::string(100, 'b')); },
+     join({kOperateFixed, repeat({'a'}, 100), repeat({'b'}, 28)})},
+    {"OperateCyrillicCutAfterConversion",
+     [](NativeFiscalPrinter& p) {
+         std::string text;
+         for (int i = 0; i < 130; ++i) text += "\xD0\xAF";
+         operate(p, text);
+     },
+     join({kOperateFixed, repeat({0xDF}, 128)})},
+    {"CloseTextOf65Cut", [](NativeFiscalPrinter& p) { close(p, 1000, 2000, std::string(65, 'c')); },
+     join({closeFixed(), repeat({'c'}, 64)})},
+    {"CloseTextOf70Cut",
+     [](NativeFiscalPrinter& p) {
+         close(p, 1000, 2000, std::string(60, 'c') + std::string(10, 'd'));
+     },
+     join({closeFixed(), repeat({'c'}, 60), repeat({'d'}, 4)})},
     {"DocTlvEmpty", [](NativeFiscalPrinter& p) { p.fsDocTLVWrite({}); },
      join({{0xFF, 0x0C}, kPassword})},
     {"DocTlv",
@@ -126,8 +146,8 @@ TEST_P(FsReceiptRequest, WireBytes) {
     EXPECT_EQ(sent[0].raw, request.raw);
 }
 
-// A text past its maximum, or without a cp1251 form, never leaves: it is neither cut nor
-// dropped from the request.
+// A text without a cp1251 form never leaves: it is neither sent blank nor dropped from the
+// request. (Texts past their maximum are cut: see the request table.)
 TEST(FsReceiptRefusal, UnfitTextsAreRefusedUnsent) {
     struct Case {
         const char* name;
@@ -135,17 +155,11 @@ TEST(FsReceiptRefusal, UnfitTextsAreRefusedUnsent) {
         bool thrown;  // the facade refuses before building; otherwise the command ends with -9
     };
     const std::vector<Case> cases{
-        {"operation name of 129 bytes",
-         [](NativeFiscalPrinter& p) { return operate(p, std::string(129, 'n')); }, false},
-        {"operation name of 200 bytes",
-         [](NativeFiscalPrinter& p) { return operate(p, std::string(200, 'n')); }, false},
-        {"close text of 65 bytes",
-         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, std::string(65, 'c'))); },
-         false},
-        {"close text of 70 bytes",
-         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, std::string(70, 'c'))); },
-         false},
         {"emoji name", [](NativeFiscalPrinter& p) { return operate(p, "\xF0\x9F\x98\x80"); }, true},
+        {"close text cut inside a character",
+         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, "ab\xD0")); }, true},
+        {"close text with a character cp1251 lacks",
+         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, "\xE4\xB8\xAD")); }, true},
     };
     test::FacadeBench bench(sim::Protocol::V2);
     for (const Case& c : cases) {
@@ -243,7 +257,6 @@ TEST_P(FsReceiptEndToEnd, RefusalsLeaveTheFieldsAtZero) {
     EXPECT_EQ(printer.fsDocTLVWrite({}).error, 0x37);
     EXPECT_EQ(printer.fsOperationTLVWrite({}).error, 0x37);
 }
-
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),

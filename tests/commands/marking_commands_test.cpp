@@ -170,9 +170,26 @@ INSTANTIATE_TEST_SUITE_P(Marking, FamilyRefusal, testing::ValuesIn(kRefusals), r
 
 // ---- Answers --------------------------------------------------------------------------------
 
+Bytes pattern(std::size_t n, std::uint8_t first) {
+    Bytes b(n);
+    std::iota(b.begin(), b.end(), first);
+    return b;
+}
+
+sim::DeviceState markingState() {
+    sim::DeviceState s;
+    s.marking.checkResult = {0x0F, 0x00, 0x05, 0x03, 0x00, 0x01, 0x2C, 0x08};
+    s.marking.notificationBlock = 32;
+    s.marking.notifications.push_back(
+        sim::MarkingNotification{77, {25, 3, 4, 9, 15}, pattern(70, 1), 0xBEEF});
+    s.marking.notifications.push_back(
+        sim::MarkingNotification{78, {25, 3, 4, 9, 20}, pattern(5, 9), 0x1234});
+    return s;
+}
+
 class MarkingAnswer : public testing::TestWithParam<sim::Protocol> {
   protected:
-    FacadeBench bench{GetParam()};
+    FacadeBench bench{GetParam(), markingState()};
     NativeFiscalPrinter& printer = *bench.printer;
 
     void answer(std::uint16_t code, const Bytes& data) {
@@ -300,23 +317,6 @@ INSTANTIATE_TEST_SUITE_P(Tcp, MarkingAnswer, kProtocols, [](const auto& info) {
 });
 
 // ---- Sessions against the simulated FS --------------------------------------------------------
-
-Bytes pattern(std::size_t n, std::uint8_t first) {
-    Bytes b(n);
-    std::iota(b.begin(), b.end(), first);
-    return b;
-}
-
-sim::DeviceState markingState() {
-    sim::DeviceState s;
-    s.marking.checkResult = {0x0F, 0x00, 0x05, 0x03, 0x00, 0x01, 0x2C, 0x08};
-    s.marking.notificationBlock = 32;
-    s.marking.notifications.push_back(
-        sim::MarkingNotification{77, {25, 3, 4, 9, 15}, pattern(70, 1), 0xBEEF});
-    s.marking.notifications.push_back(
-        sim::MarkingNotification{78, {25, 3, 4, 9, 20}, pattern(5, 9), 0x1234});
-    return s;
-}
 
 class MarkingSession : public testing::TestWithParam<sim::Protocol> {
   protected:

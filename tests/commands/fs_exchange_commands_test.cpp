@@ -24,11 +24,13 @@ using test::family::Bytes;
 using test::family::concat;
 using test::family::FamilyFixedLayout;
 using test::family::FamilyMethod;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
 using test::family::MethodCase;
 using test::family::outcome;
 using test::family::protocolCaseName;
+using test::family::requestCases;
 
 // n bytes counting up from `first`, wrapping.
 Bytes pattern(std::size_t n, std::uint8_t first = 0) {
@@ -256,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeEndToEnd, kProtocols, [](const auto& inf
     return std::string(test::protocolLabel(info.param));
 });
 
+INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
+                         protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          protocolCaseName);

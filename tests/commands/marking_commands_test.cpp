@@ -23,6 +23,7 @@ using test::family::concat;
 using test::family::FamilyFixedLayout;
 using test::family::FamilyMethod;
 using test::family::FamilyRefusal;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
 using test::family::MethodCase;
@@ -30,6 +31,7 @@ using test::family::outcome;
 using test::family::protocolCaseName;
 using test::family::RefusalCase;
 using test::family::refusalName;
+using test::family::requestCases;
 
 // A password command's request with the facade's default password 1.
 Bytes request(std::uint8_t low, const Bytes& after = {}) {
@@ -144,6 +146,9 @@ const std::vector<MethodCase> kMethods{
      request(0x73, {0x04, 0x03, 0x02, 0x01, 0xCD, 0xAB})},
 };
 
+INSTANTIATE_TEST_SUITE_P(Marking, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
+                         protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Marking, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          protocolCaseName);

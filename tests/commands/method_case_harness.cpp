@@ -10,13 +10,14 @@ namespace {
 // Field bytes the device sends along with a refusal; none may reach the response.
 constexpr std::size_t kJunkBytes = 200;
 
-TEST_P(FamilyMethod, RequestBytes) {
-    if (method().raw.empty()) GTEST_SKIP() << "request checked by the family's own tests";
+TEST_P(FamilyRequest, WireBytes) {
+    const auto& [protocol, request] = GetParam();
+    FacadeBench bench(protocol);
     bench.device.clearRequests();
-    method().call(*bench.printer);
+    request.call(*bench.printer);
     const auto sent = bench.device.requests();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, method().raw);
+    EXPECT_EQ(sent[0].raw, request.raw);
 }
 
 TEST_P(FamilyMethod, NonZeroResultKeepsTheDefaults) {

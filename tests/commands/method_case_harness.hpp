@@ -82,8 +82,9 @@ std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {
 //   INSTANTIATE_TEST_SUITE_P(Marking, FamilyMethod,
 //                            testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
 //                            protocolCaseName);
-// FamilyMethod: the request bytes (rows with `raw`), a non-zero result leaving the fields at
-// their defaults, a disconnected facade answering -1 unsent. FamilyFixedLayout (rows of
+// FamilyMethod: a non-zero result leaving the fields at their defaults, a disconnected facade
+// answering -1 unsent. FamilyRequest (rows of requestCases, or a family's own request table):
+// the exact request bytes. FamilyFixedLayout (rows of
 // fixedLayoutMethods): an answer one byte short of its layout throws -9 and the link stays
 // usable.
 class FamilyMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
@@ -93,6 +94,28 @@ class FamilyMethod : public testing::TestWithParam<std::tuple<sim::Protocol, Met
 };
 
 using FamilyFixedLayout = FamilyMethod;
+
+// One call and the request it must send, for methods whose request varies with the
+// arguments; FamilyRequest checks each over both protocols.
+struct RequestCase {
+    const char* name;
+    std::function<void(NativeFiscalPrinter&)> call;
+    Bytes raw;  // the request inside the frame
+};
+
+inline void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
+class FamilyRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
+
+// The request checks of the method rows that name their request.
+inline std::vector<RequestCase> requestCases(const std::vector<MethodCase>& methods) {
+    std::vector<RequestCase> result;
+    for (const MethodCase& m : methods) {
+        if (m.raw.empty()) continue;
+        result.push_back({m.name, [call = m.call](NativeFiscalPrinter& p) { call(p); }, m.raw});
+    }
+    return result;
+}
 
 // Arguments that cannot travel as given: refused with -9 (as the answer's error, or thrown
 // before the command is built) and nothing reaches the device.

@@ -26,6 +26,7 @@ using test::family::concat;
 using test::family::FamilyFixedLayout;
 using test::family::FamilyMethod;
 using test::family::FamilyRefusal;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
 using test::family::MethodCase;
@@ -33,6 +34,7 @@ using test::family::outcome;
 using test::family::protocolCaseName;
 using test::family::RefusalCase;
 using test::family::refusalName;
+using test::family::requestCases;
 
 const Money5 kSum12345{0x39, 0x30, 0x00, 0x00, 0x00};
 
@@ -85,6 +87,9 @@ const std::vector<MethodCase> kMethods{
      {0xFF, 0x53}},
 };
 
+INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
+                         protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          protocolCaseName);
@@ -263,7 +268,8 @@ TEST(MarkingSecrets, TokenIsMaskedOnTheWayIn) {
     EXPECT_NE(trace.find("<- **"), std::string::npos) << trace;
     // The answers of other commands stay readable.
     ASSERT_EQ(link.printer->onlinePaymentProperties(1).error, 0);
-    EXPECT_NE(link.device->trace.str().find("<- 06 02 03 FF 52 00 AE"), std::string::npos) << link.device->trace.str();
+    EXPECT_NE(link.device->trace.str().find("<- 06 02 03 FF 52 00 AE"), std::string::npos)
+        << link.device->trace.str();
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 namespace vestra {
 namespace {
 
+using test::family::FamilyRequest;
+using test::family::RequestCase;
+
 using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -52,12 +55,6 @@ CloseFsCheckExCommand::Fields close(NativeFiscalPrinter& p, std::uint64_t cash, 
     return p.closeFsCheckEx(c, e, z, z, z, z, z, z, z, z, z, z, z, z, z, z, 3, toMoney5(1, "t1"), z,
                             z, z, z, toMoney5(6, "t6"), 2, text);
 }
-
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;
-};
 
 const Bytes kOperateFixed = join({{0xFF, 0x46},
                                   kPassword,
@@ -133,18 +130,6 @@ const std::vector<RequestCase> kRequests{
      },
      join({{0xFF, 0x4D}, kPassword, {0xBE, 0x04, 0x01, 0x00, 0x07}})},
 };
-
-class FsReceiptRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(FsReceiptRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    test::FacadeBench bench(protocol);
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
 
 // A text without a cp1251 form never leaves: it is neither sent blank nor dropped from the
 // request. (Texts past their maximum are cut: see the request table.)
@@ -258,7 +243,7 @@ TEST_P(FsReceiptEndToEnd, RefusalsLeaveTheFieldsAtZero) {
     EXPECT_EQ(printer.fsOperationTLVWrite({}).error, 0x37);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptRequest,
+INSTANTIATE_TEST_SUITE_P(FsReceipt, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
                          test::family::protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptEndToEnd, kProtocols, [](const auto& info) {

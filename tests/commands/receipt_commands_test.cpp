@@ -21,6 +21,9 @@
 namespace vestra {
 namespace {
 
+using test::family::FamilyRequest;
+using test::family::RequestCase;
+
 using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
 using test::family::concat;
@@ -77,14 +80,6 @@ class SerializerDevice : public DeviceContext {
     [[noreturn]] static void unused() { throw std::logic_error("not used by serialisers"); }
 
     SerializerProperties properties_;
-};
-
-// ---- Request bytes --------------------------------------------------------------------------
-
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;
 };
 
 const std::string k40(40, 'x');
@@ -176,18 +171,6 @@ const std::vector<RequestCase> kRequests{
     {"CashOut", [](NativeFiscalPrinter& p) { p.cashOut(258); },
      join({{0x51}, kPassword, {2, 1, 0, 0, 0}})},
 };
-
-class ReceiptRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(ReceiptRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    test::FacadeBench bench(protocol);
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
 
 // A number that does not fit 5 bytes, or a text the device code page lacks, never leaves.
 TEST(ReceiptRefusal, UnfitArgumentsAreRefusedUnsent) {
@@ -613,8 +596,9 @@ auto pairName = [](const auto& info) {
            std::get<1>(info.param).name;
 };
 
-INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)), pairName);
+INSTANTIATE_TEST_SUITE_P(Receipt, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
+                         test::family::protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)), pairName);
 INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptEndToEnd, kProtocols, [](const auto& info) {

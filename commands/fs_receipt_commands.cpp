@@ -1,10 +1,8 @@
 #include "commands/fs_receipt_commands.hpp"
 
-#include <fmt/core.h>
 
 #include <utility>
 
-#include "protocol/exceptions.hpp"
 
 namespace vestra {
 
@@ -12,12 +10,9 @@ namespace {
 
 void writeBytes(ByteStream& stream, const auto& bytes) { stream.write(bytes.data(), bytes.size()); }
 
-// The last field of the request, at its own length; the frame length tells where it ends.
+// The last field of the request, at its own length and cut at `max`; the frame length tells
+// where it ends.
 void writeTailText(ByteStream& stream, const std::string& text, std::size_t max) {
-    if (text.size() > max) {
-        throw OutOfRangeException(
-            fmt::format("text: {} bytes, the field takes at most {}", text.size(), max));
-    }
     stream.setStringSize(StringSize(0, max));
     stream.writeString(text);
 }

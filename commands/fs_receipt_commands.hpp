@@ -4,8 +4,8 @@
 // fiscal document number and mark, and TLV structures for the document or the last operation.
 // The requests read nothing from the device, so they can be built without a protocol.
 //
-// The texts here have no minimum: they go out at their own length, as the last field. A text
-// longer than its maximum is refused with -9 while the request is built, rather than cut.
+// The texts here have no minimum: they go out at their own length, as the last field, cut at
+// their maximum.
 
 #include <array>
 #include <cstddef>

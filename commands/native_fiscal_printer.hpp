@@ -14,6 +14,8 @@
 #include "commands/fs_exchange_commands.hpp"
 #include "commands/fs_status_commands.hpp"
 #include "commands/graphics_commands.hpp"
+#include "commands/marking_commands.hpp"
+#include "commands/online_payment_commands.hpp"
 #include "commands/printing_commands.hpp"
 #include "commands/service_commands.hpp"
 #include "commands/receipt_commands.hpp"
@@ -86,14 +88,15 @@ class NativeFiscalPrinter {
     BaseOperatorNumberResponse finishDocument(std::uint8_t finishMode);
     BaseOperatorNumberResponse interruptTest();
     BaseOperatorNumberResponse openCashDrawer(std::uint8_t drawerNumber);
-    // Texts are UTF-8; one without a cp1251 form, or longer than the line takes (64 bytes, or
-    // the free frame space on devices with capability bit 23), is refused (-9) unsent.
+    // Texts are UTF-8; one without a cp1251 form is refused (-9) unsent. One longer than the
+    // line takes (64 bytes, or the free frame space on devices with capability bit 23) prints
+    // its first bytes up to that width.
     BaseOperatorNumberResponse printBasicLine(std::uint8_t flags, const std::string& text);
     BaseOperatorNumberResponse printBasicLineWithFont(std::uint8_t flags, std::uint8_t fontNumber,
                                                       const std::string& text);
     BaseOperatorNumberResponse printBoldLine(std::uint8_t flags, const std::string& text);
     BaseOperatorNumberResponse printCliche();
-    // A name longer than 30 bytes in cp1251 is refused (-9) unsent.
+    // A name longer than 30 bytes in cp1251 is cut at 30.
     PrintDocumentHeaderCommand::Fields printDocumentHeader(const std::string& documentName,
                                                            std::uint16_t documentNumber);
     BaseOperatorNumberResponse printTrailer();
@@ -205,9 +208,9 @@ class NativeFiscalPrinter {
 
     // ---- Receipts (native_fiscal_printer_receipt.cpp) ----
     // Money is in hundredths and quantities in thousandths; a value above 0xFFFFFFFFFF is
-    // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9), and one
-    // longer than its field (100 bytes, or the free frame space for the item lines and
-    // closeCheck on devices with capability bit 23) ends the command with -9 unsent.
+    // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9) unsent,
+    // and one longer than its field (100 bytes, or the free frame space for the item lines and
+    // closeCheck on devices with capability bit 23) is cut to it.
     BaseOperatorNumberResponse sale(std::uint64_t quantity, std::uint64_t price,
                                     std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
                                     std::uint8_t tax3, std::uint8_t tax4, const std::string& text);
@@ -255,9 +258,9 @@ class NativeFiscalPrinter {
     BaseOperatorDocumentNumberResponse cashOut(std::uint64_t sum);
 
     // ---- Fiscal-storage receipts (native_fiscal_printer_fs_receipt.cpp) ----
-    // Money and quantities arrive already encoded. Texts are UTF-8; one without a cp1251 form,
-    // or longer than 128 (operateV2) or 64 (closeFsCheckEx) bytes in cp1251, is refused (-9)
-    // unsent.
+    // Money and quantities arrive already encoded. Texts are UTF-8; one without a cp1251 form
+    // is refused (-9) unsent, and one longer than 128 (operateV2) or 64 (closeFsCheckEx) bytes
+    // in cp1251 is cut to it.
     BaseResponse operateV2(std::uint8_t operationType, const Quantity6& quantity,
                            const Money5& price, const Money5& sum, const Money5& taxSum,
                            std::uint8_t tax, std::uint8_t department,
@@ -323,6 +326,41 @@ class NativeFiscalPrinter {
     BaseResponse dateProgramm(std::chrono::system_clock::time_point when);
     BaseResponse dateConfirmation(std::chrono::system_clock::time_point when);
     BaseResponse setNewSCPassword(std::uint32_t newPassword);
+
+    // ---- Marking (native_fiscal_printer_marking.cpp) ----
+    // The code's bytes go out unchanged. A code or TLV data longer than 255 bytes does not fit
+    // its one-byte length and is refused (-9) unsent.
+    CheckMarkingItemCommand::FFD_1_2_Answer checkMarkingItem(
+        std::uint8_t itemStatus, std::uint8_t checkMode,
+        const std::vector<std::uint8_t>& markingCode, const std::vector<std::uint8_t>& tlvData);
+    GetFNFreeMemoryCommand::Fields getFNFreeMemory();
+    GetFNRandomSequenceCommand::Fields getFNRandomSequence();
+    // The 16 bytes are masked in the traces.
+    BaseResponse authorizeToFn(const AuthorizeToFnCommand::AuthData& authData);
+    // `markingCode` is UTF-8; one without a cp1251 form is refused (-9), as is one longer than
+    // 255 bytes in cp1251, before anything is sent.
+    AssignMarkCommand::Fields assignMark(const std::string& markingCode, bool osuSign);
+    GetMarkingItemsNotificationsExchangeStateCommand::Fields
+    getMarkingItemsNotificationsExchangeState();
+    AcceptOrDeclineMarkingCodeCommand::Fields acceptOrDeclineMarkingCode(std::uint8_t action);
+    GetMarkingCheckStateCommand::Fields getMarkingCheckState();
+    // A notification is read by beginMarkingCodeNotificationLoading, readNotificationBlock until
+    // its size is collected, and confirmNotificationRead; callers sharing a device serialise
+    // the sequence themselves.
+    BeginMarkingCodeNotificationLoadingCommand::Fields beginMarkingCodeNotificationLoading();
+    ReadNotificationBlockCommand::Fields readNotificationBlock();
+    BaseResponse confirmNotificationRead(std::uint32_t notificationNumber, std::uint16_t checksum);
+
+    // ---- Online payment and tokens (native_fiscal_printer_online_payment.cpp) ----
+    // No password goes out. `transaction_id` is UTF-8; one without a cp1251 form (thrown) or
+    // holding a zero byte (answered) is refused with -9 unsent.
+    BaseResponse onlinePayment(std::uint8_t agent_id, std::uint8_t transaction_type,
+                               std::uint8_t input_type, const Money5& sum,
+                               const std::string& transaction_id);
+    OnlinePaymentStateCommandFields onlinePaymentState();
+    OnlinePaymentPropertiesCommand::Fields onlinePaymentProperties(std::uint8_t prop_id);
+    // The token is masked in the traces.
+    KivoGenerateTokenCommandFields kivoGenerateToken();
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

@@ -1,12 +1,9 @@
 #include "commands/printing_commands.hpp"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "commands/device_context.hpp"
-#include "protocol/exceptions.hpp"
 
 namespace vestra {
 
@@ -27,11 +24,8 @@ std::size_t lineTextMax(const ByteStream& stream, const ProtocolInfo* info) {
 void writeLineText(ByteStream& stream, const ProtocolInfo* info, const std::string& text,
                    std::size_t minWidth) {
     const std::size_t max = lineTextMax(stream, info);
-    if (text.size() > max) {
-        throw OutOfRangeException(
-            fmt::format("text: {} bytes do not fit the line's {} bytes", text.size(), max));
-    }
-    // A frame too full for even the padded field is refused the same way by StringSize.
+    // A longer text prints its first `max` bytes, as callers of a printer expect. A frame too
+    // full for even the padded field is refused (-9) by StringSize.
     stream.setStringSize(StringSize(minWidth, max));
     stream.writeString(text);
 }
@@ -60,11 +54,8 @@ PrintDocumentHeaderCommand::PrintDocumentHeaderCommand(std::uint32_t password,
       documentNumber(documentNumber) {}
 
 void PrintDocumentHeaderCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
-    if (documentName.size() > kNameWidth) {
-        throw OutOfRangeException(fmt::format("document name: {} bytes do not fit {} bytes",
-                                              documentName.size(), kNameWidth));
-    }
     PasswordCommand::serialize(stream, info);
+    // Cut at 30 bytes, zero-filled to 30.
     stream.setStringSize(StringSize(kNameWidth));
     stream.writeString(documentName);
     stream.writeUint(documentNumber, 2);

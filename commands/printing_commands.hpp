@@ -53,8 +53,9 @@ inline constexpr std::size_t kDefaultLineTextMax = 64;
 // `stream`: the free frame space on a device with capability bit 23, else 64 bytes.
 std::size_t lineTextMax(const ByteStream& stream, const ProtocolInfo* info);
 
-// Writes `text` as a line command's text field of at least `minWidth` bytes. A text longer than
-// lineTextMax is refused with OutOfRangeException (-9): a cut line would print a different text.
+// Writes `text` as a line command's text field of at least `minWidth` bytes, cut at lineTextMax
+// as a printer cuts a long line. A frame without room for `minWidth` bytes is refused with
+// OutOfRangeException (-9).
 void writeLineText(ByteStream& stream, const ProtocolInfo* info, const std::string& text,
                    std::size_t minWidth);
 
@@ -109,7 +110,7 @@ class PrintDocumentHeaderCommand : public PasswordCommand {
     PrintDocumentHeaderCommand(std::uint32_t password, std::string documentName,
                                std::uint16_t documentNumber);
 
-    // A name longer than 30 bytes is refused with OutOfRangeException (-9), not cut.
+    // The name goes out as a field of exactly 30 bytes: cut at 30, zero-filled to 30.
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
 
     const std::string documentName;

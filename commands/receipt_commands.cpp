@@ -30,12 +30,8 @@ void writeText(ByteStream& stream, const std::string& text, std::int64_t limit) 
         throw OutOfRangeException(fmt::format(
             "text: the frame has room for {} bytes, the field needs {}", limit, kReceiptTextMin));
     }
-    const auto max = static_cast<std::size_t>(limit);
-    if (text.size() > max) {
-        throw OutOfRangeException(
-            fmt::format("text: {} bytes, the field takes at most {}", text.size(), max));
-    }
-    stream.setStringSize(StringSize(kReceiptTextMin, max));
+    // A longer text is cut to the field, as callers sending long item names expect.
+    stream.setStringSize(StringSize(kReceiptTextMin, static_cast<std::size_t>(limit)));
     stream.writeString(text);
 }
 

@@ -5,8 +5,8 @@
 //
 // Money fields are 5 bytes of hundredths and quantities 5 bytes of thousandths, both
 // little-endian; the commands hold them as bytes, so toMoney5 is where a number that does not
-// fit is refused. Texts are cp1251 bytes. A text longer than its field is refused with -9
-// while the request is built (nothing is sent) rather than cut.
+// fit is refused. Texts are cp1251 bytes, cut to their field: point-of-sale software sends
+// long item names expecting the device's width.
 
 #include <array>
 #include <cstddef>

@@ -98,8 +98,8 @@ class ReadTableCommand : public PasswordCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
 
-    // The answer to this command. A number field wider than 4 bytes whose high bytes are not 0
-    // is refused (-9): its value does not fit `number`.
+    // The answer to this command. A number field wider than 4 bytes gives its low four bytes
+    // (`number` holds 32 bits); the bytes above them are read and passed over.
     Fields readResponse(ByteStream& stream) const;
     // Runs this command through the execute step with readResponse as its reader.
     Fields execute(PrinterProtocol& protocol) const;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (only they and the libraries they link) and runs each
-# for a fixed time, starting from its seed corpus in fuzz/corpus/<target>/. Exits non-zero when a
-# target crashes, times out, leaks, hits undefined behaviour or breaks one of its own checks; the
+# for a fixed time, several side by side, starting from its seed corpus in fuzz/corpus/<target>/.
+# Exits non-zero when a target crashes, times out, leaks, hits undefined behaviour or breaks one of its own checks; the
 # input that did it is kept under the build folder and the command to replay it is printed.
 #
 #   VESTRA_FUZZ_BUILD    build folder (build-fuzz)
@@ -33,13 +33,13 @@ target_options() {
     esac
 }
 
-passed=0
-failed=0
-for target in $TARGETS; do
+# One target's run; prints its result line (and on failure the end of its log and how to replay).
+run_target() {
+    target=$1
     work="$BUILD/fuzz-corpus/$target"
     artifacts="$BUILD/fuzz-artifacts"
     log="$BUILD/fuzz-logs/$target.log"
-    mkdir -p "$work" "$artifacts" "$(dirname "$log")"
+    mkdir -p "$work" "$artifacts"
     rm -f "$artifacts/$target"-*
     # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
     # shellcheck disable=SC2046 # the options are separate words
@@ -47,7 +47,6 @@ for target in $TARGETS; do
         -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
         "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
         echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)"
-        passed=$((passed + 1))
     else
         status=$?
         echo "fuzz: $target FAILED (exit $status); the last lines of $log:"
@@ -55,6 +54,30 @@ for target in $TARGETS; do
         for input in "$artifacts/$target"-*; do
             [ -e "$input" ] && echo "fuzz: replay with: $BUILD/fuzz/$target $input"
         done
+    fi
+}
+
+# Targets run side by side, one a processor (VESTRA_FUZZ_JOBS), each for its fixed time.
+RUN_JOBS=${VESTRA_FUZZ_JOBS:-$(nproc)}
+mkdir -p "$BUILD/fuzz-logs"
+running=0
+for target in $TARGETS; do
+    run_target "$target" >"$BUILD/fuzz-logs/$target.out" 2>&1 &
+    running=$((running + 1))
+    if [ "$running" -ge "$RUN_JOBS" ]; then
+        wait
+        running=0
+    fi
+done
+wait
+
+passed=0
+failed=0
+for target in $TARGETS; do
+    cat "$BUILD/fuzz-logs/$target.out"
+    if grep -q "^fuzz: $target: " "$BUILD/fuzz-logs/$target.out"; then
+        passed=$((passed + 1))
+    else
         failed=$((failed + 1))
     fi
 done

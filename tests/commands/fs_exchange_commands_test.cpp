@@ -19,13 +19,18 @@
 namespace vestra {
 namespace {
 
+using test::FacadeBench;
 using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
-using test::family::Outcome;
+using test::family::MethodCase;
 using test::family::outcome;
-using test::FacadeBench;
+using test::family::protocolCaseName;
+using test::family::requestCases;
 
 // n bytes counting up from `first`, wrapping.
 Bytes pattern(std::size_t n, std::uint8_t first = 0) {
@@ -33,7 +38,6 @@ Bytes pattern(std::size_t n, std::uint8_t first = 0) {
     std::iota(b.begin(), b.end(), first);
     return b;
 }
-
 
 const Bytes kPassword{0x01, 0x00, 0x00, 0x00};  // the facade's default password
 
@@ -198,21 +202,7 @@ TEST_P(FsExchangeEndToEnd, EmptyTlvAnswer) {
     EXPECT_TRUE(tag.data.empty());
 }
 
-// One call of a method, with what the test needs to know of its response.
-
-
-struct MethodCase {
-    const char* name;
-    std::uint16_t code;
-    // Data bytes of a full answer; 0 for answers that cannot be short.
-    std::size_t fieldBytes;
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-    Bytes raw;  // the request inside the frame
-};
-
-// Lists a case by its name, not the raw bytes of its std::function.
-void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
-
+// Every method: request bytes, refusals keeping the defaults, short fixed answers.
 const std::vector<MethodCase> kMethods{
     {"GetFsBufferData", 0xFF30, 3,
      [](NativeFiscalPrinter& p) {
@@ -264,63 +254,21 @@ const std::vector<MethodCase> kMethods{
      concat(concat(concat({0xFF, 0x4E}, kPassword), {0x02, 0x02, 0x01}), pattern(128, 5))},
 };
 
-class FsExchangeMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-
-    FacadeBench bench{std::get<0>(GetParam()), exchangeState()};
-};
-
-TEST_P(FsExchangeMethod, RequestBytes) {
-    bench.device.clearRequests();
-    method().call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, method().raw);
-}
-
-// The device refuses, and sends field bytes anyway: none of them may reach the response.
-TEST_P(FsExchangeMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x02, Bytes(200, 0x31)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x02);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-// An answer one byte shorter than its fixed layout fails with -9 and leaves the link usable.
-using FsExchangeFixedLayout = FsExchangeMethod;
-
-TEST_P(FsExchangeFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes, 1)});
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
-
-
 INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
 });
 
-std::string methodLabel(const testing::TestParamInfo<std::tuple<sim::Protocol, MethodCase>>& info) {
-    return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)), methodLabel);
-
+INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyMethod,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
 // The byte vectors of FF 3B and FF 0E take whatever comes; the writes answer no fields.
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         methodLabel);
+INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyFixedLayout,
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
+                         protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

@@ -17,6 +17,9 @@
 namespace vestra {
 namespace {
 
+using test::family::FamilyRequest;
+using test::family::RequestCase;
+
 using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -52,12 +55,6 @@ CloseFsCheckExCommand::Fields close(NativeFiscalPrinter& p, std::uint64_t cash, 
     return p.closeFsCheckEx(c, e, z, z, z, z, z, z, z, z, z, z, z, z, z, z, 3, toMoney5(1, "t1"), z,
                             z, z, z, toMoney5(6, "t6"), 2, text);
 }
-
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;
-};
 
 const Bytes kOperateFixed = join({{0xFF, 0x46},
                                   kPassword,
@@ -100,6 +97,26 @@ const std::vector<RequestCase> kRequests{
     {"CloseEmptyText", [](NativeFiscalPrinter& p) { close(p, 1000, 2000, ""); }, closeFixed()},
     {"CloseFullText", [](NativeFiscalPrinter& p) { close(p, 1000, 2000, std::string(64, 'c')); },
      join({closeFixed(), repeat({'c'}, 64)})},
+    // Texts past their maximum are cut to it, counted in cp1251 bytes.
+    {"OperateTextOf129Cut", [](NativeFiscalPrinter& p) { operate(p, std::string(129, 'n')); },
+     join({kOperateFixed, repeat({'n'}, 128)})},
+    {"OperateTextOf200Cut",
+     [](NativeFiscalPrinter& p) { operate(p, std::string(100, 'a') + std::string(100, 'b')); },
+     join({kOperateFixed, repeat({'a'}, 100), repeat({'b'}, 28)})},
+    {"OperateCyrillicCutAfterConversion",
+     [](NativeFiscalPrinter& p) {
+         std::string text;
+         for (int i = 0; i < 130; ++i) text += "\xD0\xAF";
+         operate(p, text);
+     },
+     join({kOperateFixed, repeat({0xDF}, 128)})},
+    {"CloseTextOf65Cut", [](NativeFiscalPrinter& p) { close(p, 1000, 2000, std::string(65, 'c')); },
+     join({closeFixed(), repeat({'c'}, 64)})},
+    {"CloseTextOf70Cut",
+     [](NativeFiscalPrinter& p) {
+         close(p, 1000, 2000, std::string(60, 'c') + std::string(10, 'd'));
+     },
+     join({closeFixed(), repeat({'c'}, 60), repeat({'d'}, 4)})},
     {"DocTlvEmpty", [](NativeFiscalPrinter& p) { p.fsDocTLVWrite({}); },
      join({{0xFF, 0x0C}, kPassword})},
     {"DocTlv",
@@ -114,20 +131,8 @@ const std::vector<RequestCase> kRequests{
      join({{0xFF, 0x4D}, kPassword, {0xBE, 0x04, 0x01, 0x00, 0x07}})},
 };
 
-class FsReceiptRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(FsReceiptRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    test::FacadeBench bench(protocol);
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
-
-// A text past its maximum, or without a cp1251 form, never leaves: it is neither cut nor
-// dropped from the request.
+// A text without a cp1251 form never leaves: it is neither sent blank nor dropped from the
+// request. (Texts past their maximum are cut: see the request table.)
 TEST(FsReceiptRefusal, UnfitTextsAreRefusedUnsent) {
     struct Case {
         const char* name;
@@ -135,17 +140,11 @@ TEST(FsReceiptRefusal, UnfitTextsAreRefusedUnsent) {
         bool thrown;  // the facade refuses before building; otherwise the command ends with -9
     };
     const std::vector<Case> cases{
-        {"operation name of 129 bytes",
-         [](NativeFiscalPrinter& p) { return operate(p, std::string(129, 'n')); }, false},
-        {"operation name of 200 bytes",
-         [](NativeFiscalPrinter& p) { return operate(p, std::string(200, 'n')); }, false},
-        {"close text of 65 bytes",
-         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, std::string(65, 'c'))); },
-         false},
-        {"close text of 70 bytes",
-         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, std::string(70, 'c'))); },
-         false},
         {"emoji name", [](NativeFiscalPrinter& p) { return operate(p, "\xF0\x9F\x98\x80"); }, true},
+        {"close text cut inside a character",
+         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, "ab\xD0")); }, true},
+        {"close text with a character cp1251 lacks",
+         [](NativeFiscalPrinter& p) { return BaseResponse(close(p, 1, 0, "\xE4\xB8\xAD")); }, true},
     };
     test::FacadeBench bench(sim::Protocol::V2);
     for (const Case& c : cases) {
@@ -244,8 +243,7 @@ TEST_P(FsReceiptEndToEnd, RefusalsLeaveTheFieldsAtZero) {
     EXPECT_EQ(printer.fsOperationTLVWrite({}).error, 0x37);
 }
 
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptRequest,
+INSTANTIATE_TEST_SUITE_P(FsReceipt, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
                          test::family::protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptEndToEnd, kProtocols, [](const auto& info) {

@@ -1,6 +1,6 @@
 // Printing commands: what each facade method puts on the wire, what the simulated printer did
 // and answered, over TCP in V1 and V2; the device-dependent text limit of the line commands;
-// and the refusals of texts that do not fit.
+// and the line and title texts cut to the device width or refused.
 #include "commands/printing_commands.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@
 namespace vestra {
 namespace {
 
-using test::family::kProtocols;
 using test::Bytes;
 using test::concat;
 using test::FacadeBench;
@@ -29,6 +28,7 @@ using test::MethodCase;
 using test::Outcome;
 using test::outcome;
 using test::request;
+using test::family::kProtocols;
 
 // `text` as a field of `width` bytes, zero-filled.
 Bytes field(const std::string& text, std::size_t width) {
@@ -183,14 +183,38 @@ class LineText : public testing::TestWithParam<std::tuple<sim::Protocol, TextCas
     FacadeBench bench{protocol()};
 };
 
-// Without a device object the limit is 64 bytes; a longer line is refused, not cut.
-TEST_P(LineText, LongerThan64IsRefusedUnsent) {
-    bench.device.clearRequests();
-    EXPECT_EQ(method().call(*bench.printer, std::string(64, 'a')).error, 0);
-    EXPECT_EQ(sentTextBytes(), 64u);
-    bench.device.clearRequests();
-    EXPECT_EQ(method().call(*bench.printer, std::string(100, 'a')).error, -9);
-    EXPECT_EQ(sentTextBytes(), std::nullopt);
+// Without a device object the limit is 64 bytes: a longer line prints its first 64, counted
+// in the device's code page; a text without a cp1251 form is refused, never sent blank.
+TEST_P(LineText, CutTo64OrRefused) {
+    std::string cyrillic70;  // 140 bytes of UTF-8, 70 of cp1251
+    for (int i = 0; i < 70; ++i) cyrillic70 += "\xD0\xB1";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> sent;  // the text bytes the printer got; none: refused
+    };
+    const std::vector<Case> cases{
+        {"64 fit", std::string(64, 'a'), std::string(64, 'a')},
+        {"65 cut", std::string(65, 'a'), std::string(64, 'a')},
+        {"100 cut", std::string(36, 'x') + std::string(64, 'y'),
+         std::string(36, 'x') + std::string(28, 'y')},
+        {"cut after conversion", cyrillic70, std::string(64, '\xE1')},
+        {"no cp1251 form", std::string(70, 'a') + "\xF0\x9F\x98\x80", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.device.clearRequests();
+        if (!c.sent) {
+            EXPECT_THROW(method().call(*bench.printer, c.text), OutOfRangeException);
+            EXPECT_EQ(sentTextBytes(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(method().call(*bench.printer, c.text).error, 0);
+        const auto sent = bench.device.requests();
+        ASSERT_EQ(sent.size(), 1u);
+        const Bytes& raw = sent[0].raw;
+        EXPECT_EQ(std::string(raw.begin() + 5 + method().leading, raw.end()), *c.sent);
+    }
 }
 
 TEST_P(LineText, TextWithoutDeviceFormIsRefusedUnsent) {
@@ -219,8 +243,8 @@ TEST_P(LineText, FreeFrameSpaceOnDevicesWithBit23) {
         EXPECT_EQ(method().call(*bench.printer, std::string(c.max, 'a')).error, 0);
         EXPECT_EQ(sentTextBytes(), c.max);
         bench.device.clearRequests();
-        EXPECT_EQ(method().call(*bench.printer, std::string(c.max + 1, 'a')).error, -9);
-        EXPECT_EQ(sentTextBytes(), std::nullopt);
+        EXPECT_EQ(method().call(*bench.printer, std::string(c.max + 1, 'a')).error, 0);
+        EXPECT_EQ(sentTextBytes(), c.max);
         bench.printer->getProtocol().setDevice(nullptr);
     }
 }
@@ -240,17 +264,38 @@ TEST_P(LineText, PropertiesThatCannotBeLoadedEndTheCommandUnsent) {
     bench.printer->getProtocol().setDevice(nullptr);
 }
 
-TEST(DocumentHeader, NameLongerThan30BytesIsRefusedUnsent) {
+// The title is a field of exactly 30 cp1251 bytes: cut at 30, zero-filled to 30.
+TEST(DocumentHeader, NameCutOrPaddedTo30Bytes) {
+    std::string cyrillic30;  // 60 bytes of UTF-8
+    for (int i = 0; i < 30; ++i) cyrillic30 += "\xD0\xB0";
+    struct Case {
+        const char* name;
+        std::string title;
+        std::optional<std::string> field;  // none: refused unsent
+    };
+    const std::vector<Case> cases{
+        {"30 Cyrillic letters fit", cyrillic30, std::string(30, '\xE0')},
+        {"31 Cyrillic letters cut", cyrillic30 + "\xD0\xB1", std::string(30, '\xE0')},
+        {"40 bytes cut", std::string(30, 'N') + std::string(10, 'x'), std::string(30, 'N')},
+        {"short padded", "Z", "Z" + std::string(29, '\0')},
+        {"no cp1251 form", "\xE4\xB8\xAD", std::nullopt},
+    };
     FacadeBench bench(sim::Protocol::V1);
-    bench.device.clearRequests();
-    // The limit counts cp1251 bytes: 30 Cyrillic letters (60 bytes of UTF-8) fit, 31 do not.
-    std::string name;
-    for (int i = 0; i < 30; ++i) name += "\xD0\xB0";
-    EXPECT_EQ(bench.printer->printDocumentHeader(name, 1).error, 0);
-    EXPECT_EQ(bench.device.requests().size(), 1u);
-    EXPECT_EQ(bench.printer->printDocumentHeader(name + "\xD0\xB0", 1).error, -9);
-    EXPECT_EQ(bench.printer->printDocumentHeader(std::string(40, 'N'), 1).error, -9);
-    EXPECT_EQ(bench.device.requests().size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.device.clearRequests();
+        if (!c.field) {
+            EXPECT_THROW(bench.printer->printDocumentHeader(c.title, 1), OutOfRangeException);
+            EXPECT_TRUE(bench.device.requests().empty());
+            continue;
+        }
+        EXPECT_EQ(bench.printer->printDocumentHeader(c.title, 0x0201).error, 0);
+        const auto sent = bench.device.requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].raw,
+                  concat(concat({0x18, 1, 0, 0, 0}, Bytes(c.field->begin(), c.field->end())),
+                         {0x01, 0x02}));
+    }
 }
 
 // The serialisers alone, with no protocol: the defaults hold.
@@ -261,10 +306,10 @@ TEST(LineSerializer, WithoutProtocolInfoTheLimitIs64) {
     PrintBoldLineCommand(1, 0, std::string(64, 'z')).serialize(stream, nullptr);
     EXPECT_EQ(stream.endPosition(), 6u + 64u);
     ProtocolInfo info;  // no device
-    EXPECT_THROW(PrintBoldLineCommand(1, 0, std::string(65, 'z')).serialize(stream, &info),
-                 OutOfRangeException);
+    stream.reset();
+    PrintBoldLineCommand(1, 0, std::string(65, 'z')).serialize(stream, &info);
+    EXPECT_EQ(stream.endPosition(), 6u + 64u);
 }
-
 
 template <class Info>
 std::string caseName(const Info& info) {

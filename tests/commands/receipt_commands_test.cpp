@@ -21,8 +21,12 @@
 namespace vestra {
 namespace {
 
+using test::family::FamilyRequest;
+using test::family::RequestCase;
+
 using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
+using test::family::concat;
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -76,14 +80,6 @@ class SerializerDevice : public DeviceContext {
     [[noreturn]] static void unused() { throw std::logic_error("not used by serialisers"); }
 
     SerializerProperties properties_;
-};
-
-// ---- Request bytes --------------------------------------------------------------------------
-
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;
 };
 
 const std::string k40(40, 'x');
@@ -176,18 +172,6 @@ const std::vector<RequestCase> kRequests{
      join({{0x51}, kPassword, {2, 1, 0, 0, 0}})},
 };
 
-class ReceiptRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(ReceiptRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    test::FacadeBench bench(protocol);
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
-
 // A number that does not fit 5 bytes, or a text the device code page lacks, never leaves.
 TEST(ReceiptRefusal, UnfitArgumentsAreRefusedUnsent) {
     const std::vector<std::pair<const char*, std::function<void(NativeFiscalPrinter&)>>> cases{
@@ -234,7 +218,7 @@ struct LimitCase {
     SerializerDevice* device;  // null: a protocol without a device object
     std::size_t head;          // bytes the protocol wrote before the command
     std::size_t length;        // of the text
-    bool accepted;             // false: refused with -9
+    std::size_t sent;          // text bytes in the field: the length, or the limit it is cut to
 };
 
 // The text field as serialised after `head` framing bytes: the bytes after the fixed part.
@@ -281,24 +265,24 @@ TEST(ReceiptTextLimit, DefaultOrFreeFrame) {
     SerializerDevice* narrow = &narrowDevice;
     SerializerDevice* large = &largeDevice;
     const std::vector<LimitCase> cases{
-        {"item, no device, at 100", Kind::Item, nullptr, 2, 100, true},
-        {"item, no device, 150 refused, not cut", Kind::Item, nullptr, 2, 150, false},
-        {"item, bit 23 clear", Kind::Item, narrow, 2, 101, false},
-        {"item, free frame, 150", Kind::Item, wide, 2, 150, true},
-        {"item, V1 normal, at 232", Kind::Item, wide, 2, 232, true},
-        {"item, V1 normal, 233", Kind::Item, wide, 2, 233, false},
-        {"item, V1 plain, at 233", Kind::Item, wide, 1, 233, true},
-        {"item, V2, at 230", Kind::Item, wide, 4, 230, true},
-        {"item, V2, 231", Kind::Item, wide, 4, 231, false},
-        {"item, long commands, at 278", Kind::Item, large, 2, 278, true},
-        {"close, free frame, at 221", Kind::Close, wide, 2, 221, true},
-        {"close, free frame, 222", Kind::Close, wide, 2, 222, false},
-        {"close, no device, 101", Kind::Close, nullptr, 2, 101, false},
-        {"discount keeps 100", Kind::Discount, wide, 2, 100, true},
-        {"discount, 150 on a free frame device", Kind::Discount, wide, 2, 150, false},
-        {"extended close keeps 100", Kind::CloseExtended, wide, 2, 100, true},
-        {"extended close, 101", Kind::CloseExtended, wide, 2, 101, false},
-        {"short text padded", Kind::Item, wide, 2, 0, true},
+        {"item, no device, at 100", Kind::Item, nullptr, 2, 100, 100},
+        {"item, no device, 150 cut to 100", Kind::Item, nullptr, 2, 150, 100},
+        {"item, bit 23 clear, 101 cut", Kind::Item, narrow, 2, 101, 100},
+        {"item, free frame, 150", Kind::Item, wide, 2, 150, 150},
+        {"item, V1 normal, at 232", Kind::Item, wide, 2, 232, 232},
+        {"item, V1 normal, 233 cut", Kind::Item, wide, 2, 233, 232},
+        {"item, V1 plain, at 233", Kind::Item, wide, 1, 233, 233},
+        {"item, V2, at 230", Kind::Item, wide, 4, 230, 230},
+        {"item, V2, 231 cut", Kind::Item, wide, 4, 231, 230},
+        {"item, long commands, at 278", Kind::Item, large, 2, 278, 278},
+        {"close, free frame, at 221", Kind::Close, wide, 2, 221, 221},
+        {"close, free frame, 222 cut", Kind::Close, wide, 2, 222, 221},
+        {"close, no device, 101 cut", Kind::Close, nullptr, 2, 101, 100},
+        {"discount keeps 100", Kind::Discount, wide, 2, 100, 100},
+        {"discount, 150 cut on a free frame device", Kind::Discount, wide, 2, 150, 100},
+        {"extended close keeps 100", Kind::CloseExtended, wide, 2, 100, 100},
+        {"extended close, 101 cut", Kind::CloseExtended, wide, 2, 101, 100},
+        {"short text padded", Kind::Item, wide, 2, 0, 0},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,16 +290,53 @@ TEST(ReceiptTextLimit, DefaultOrFreeFrame) {
         stream.reset();
         const Bytes head(c.head, 0xAA);
         stream.write(head);
-        if (!c.accepted) {
-            EXPECT_THROW(serializeWithText(c, stream), OutOfRangeException);
-            continue;
-        }
         serializeWithText(c, stream);
         const std::size_t textStart = c.head + fixedPart(c.kind);
-        ASSERT_EQ(stream.endPosition(), textStart + std::max<std::size_t>(c.length, 40));
+        ASSERT_EQ(stream.endPosition(), textStart + std::max<std::size_t>(c.sent, 40));
         const Bytes& b = stream.buffer();
-        EXPECT_EQ(std::count(b.begin() + textStart, b.begin() + textStart + c.length, 't'),
-                  static_cast<std::ptrdiff_t>(c.length));
+        EXPECT_EQ(std::count(b.begin() + textStart, b.begin() + stream.endPosition(), 't'),
+                  static_cast<std::ptrdiff_t>(c.sent));
+    }
+}
+
+// Through the facade, without a device object: the text is converted first and cut to the
+// field's 100 bytes, or padded to its 40.
+TEST(ReceiptTextLimit, FacadeCutsInTheDeviceCodePage) {
+    std::string cyrillic150;  // 300 bytes of UTF-8
+    for (int i = 0; i < 150; ++i) cyrillic150 += "\xD0\xB1";
+    struct Case {
+        const char* name;
+        std::function<void(NativeFiscalPrinter&)> call;
+        std::size_t fixed;  // request bytes before the text
+        Bytes field;
+    };
+    const std::vector<Case> cases{
+        {"sale, 150 Cyrillic letters",
+         [&](NativeFiscalPrinter& p) { p.sale(1000, 100, 1, 0, 0, 0, 0, cyrillic150); }, 20,
+         Bytes(100, 0xE1)},
+        {"storno, short text padded",
+         [](NativeFiscalPrinter& p) { p.storno(1000, 100, 1, 0, 0, 0, 0, "abc"); }, 20,
+         concat({'a', 'b', 'c'}, Bytes(37, 0))},
+        {"discount, 120 bytes",
+         [](NativeFiscalPrinter& p) {
+             p.discount(5, 0, 0, 0, 0, std::string(99, 'x') + std::string(21, 'y'));
+         },
+         14, concat(Bytes(99, 'x'), {'y'})},
+        {"close, 101 bytes",
+         [](NativeFiscalPrinter& p) {
+             p.closeCheck(100, 0, 0, 0, 0, 0, 0, 0, 0, std::string(101, 'c'));
+         },
+         31, Bytes(100, 'c')},
+    };
+    test::FacadeBench bench(sim::Protocol::V1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.device.clearRequests();
+        c.call(*bench.printer);
+        const auto sent = bench.device.requests();
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_GE(sent[0].raw.size(), c.fixed);
+        EXPECT_EQ(Bytes(sent[0].raw.begin() + c.fixed, sent[0].raw.end()), c.field);
     }
 }
 
@@ -341,8 +362,9 @@ TEST(ReceiptTextLimit, FreeFrameOverTheLink) {
         bench.device.clearRequests();
         const auto over =
             bench.printer->sale(1000, 100, 1, 0, 0, 0, 0, std::string(c.limit + 1, 'a'));
-        EXPECT_EQ(over.error, -9);
-        EXPECT_TRUE(bench.device.requests().empty());
+        EXPECT_EQ(over.error, 0);
+        ASSERT_EQ(bench.device.requests().size(), 1u);
+        EXPECT_EQ(bench.device.requests()[0].raw.size(), 20 + c.limit);
         bench.printer->getProtocol().setDevice(nullptr);
     }
 }
@@ -569,14 +591,14 @@ TEST_P(ReceiptMethod, ShortAnswerIsOutOfRange) {
     EXPECT_EQ(method().call(*bench.printer).first, 0);
 }
 
-
 auto pairName = [](const auto& info) {
     return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
            std::get<1>(info.param).name;
 };
 
-INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)), pairName);
+INSTANTIATE_TEST_SUITE_P(Receipt, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
+                         test::family::protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)), pairName);
 INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptEndToEnd, kProtocols, [](const auto& info) {

@@ -18,14 +18,13 @@
 namespace vestra {
 namespace {
 
+using test::FacadeBench;
 using test::family::Bytes;
 using test::family::concat;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
 using test::family::Outcome;
 using test::family::readAnswer;
-using test::FacadeBench;
-
 
 // A password command's request with the facade's default password 1.
 Bytes request(std::uint8_t code, const Bytes& after = {}) {
@@ -35,7 +34,6 @@ Bytes request(std::uint8_t code, const Bytes& after = {}) {
 Bytes service(std::uint8_t subCode, const Bytes& after = {0, 0, 0, 0}) {
     return concat({0xFE, subCode}, after);
 }
-
 
 // ---- Pure parts -----------------------------------------------------------------------------
 
@@ -168,6 +166,38 @@ TEST_P(ServiceEndToEnd, DeviceControl) {
     EXPECT_EQ(state.rebootCount, 1u);
     EXPECT_TRUE(state.dfuMode);
     EXPECT_EQ(state.techResetCount, 1u);
+}
+
+// The facade only sends the switch; the caller's protocol follows the device's framing (the
+// device object does both). Only V1 links know the plain framing.
+TEST_P(ServiceEndToEnd, PlainTransferOnAndOff) {
+    bench.device.clearRequests();
+    const auto on = printer.plainTransferModeOn();
+    EXPECT_EQ(on.code, 0xFE);
+    if (GetParam() == sim::Protocol::V2) {
+        EXPECT_EQ(on.error, 0x37);
+        EXPECT_EQ(printer.plainTransferModeOff().error, 0x37);
+        EXPECT_FALSE(bench.device.state().plainTransfer);
+        EXPECT_EQ(printer.readShortStatus().error, 0);
+        return;
+    }
+    ASSERT_EQ(on.error, 0);
+    EXPECT_TRUE(bench.device.state().plainTransfer);
+    auto& v1 = dynamic_cast<ProtocolV1&>(printer.getProtocol());
+    v1.setPlainTransfer(true);
+    EXPECT_EQ(printer.readShortStatus().error, 0);
+
+    const auto off = printer.plainTransferModeOff();
+    ASSERT_EQ(off.error, 0);
+    EXPECT_EQ(off.code, 0xFE);
+    EXPECT_FALSE(bench.device.state().plainTransfer);
+    v1.setPlainTransfer(false);
+    EXPECT_EQ(printer.readShortStatus().error, 0);
+
+    const auto sent = bench.device.requests();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].raw, service(0x05));
+    EXPECT_EQ(sent[2].raw, service(0x06));
 }
 
 // The raw command's answer comes back whole: here the device model answer of 0xFC.
@@ -376,7 +406,6 @@ TEST_P(ServiceFixedLayout, ShortAnswerIsOutOfRange) {
     EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
 });
@@ -385,9 +414,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, ServiceMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
                          test::family::protocolCaseName);
 
-
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          test::family::protocolCaseName);
 
 }  // namespace

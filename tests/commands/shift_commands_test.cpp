@@ -24,15 +24,21 @@ namespace {
 using test::family::Bytes;
 using Date = std::array<std::uint8_t, 3>;
 using test::FacadeBench;
-using test::family::caseName;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRefusal;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
 using test::family::MethodCase;
 using test::family::Outcome;
 using test::family::outcome;
+using test::family::protocolCaseName;
 using test::family::readAnswer;
-
+using test::family::RefusalCase;
+using test::family::refusalName;
+using test::family::RequestCase;
 
 // A local time of this machine (ctest pins TZ) as a time point.
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
@@ -93,14 +99,6 @@ TEST(ShiftReaders, LastRecordDate) {
     EXPECT_EQ(r.date, (Date{28, 2, 24}));
 }
 
-// ---- Requests -------------------------------------------------------------------------------
-
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;  // inside the frame; the facade's default password is 1
-};
-
 Bytes withPassword(std::uint8_t code, Bytes rest = {}) {
     Bytes raw{code, 0x01, 0x00, 0x00, 0x00};
     raw.insert(raw.end(), rest.begin(), rest.end());
@@ -157,25 +155,6 @@ const std::vector<RequestCase> kRequests{
      withPassword(0x68)},
 };
 
-class ShiftRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(ShiftRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    FacadeBench bench(protocol);
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
-
-// Arguments that cannot travel as given: refused with -9 (as the answer's error, or thrown
-// before the command is built) and nothing reaches the device.
-struct RefusalCase {
-    const char* name;
-    std::function<std::int32_t(NativeFiscalPrinter&)> call;  // the answer's error
-};
-
 const std::vector<RefusalCase> kRefusals{
     {"SerialNumberLongerThanItsField",
      [](NativeFiscalPrinter& p) { return p.setSerialNumber("1234567890").error; }},
@@ -195,23 +174,7 @@ const std::vector<RefusalCase> kRefusals{
      }},
 };
 
-class ShiftRefusal : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(ShiftRefusal, NothingIsSent) {
-    FacadeBench bench(sim::Protocol::V1);
-    bench.device.clearRequests();
-    std::int32_t error = 0;
-    try {
-        error = GetParam().call(*bench.printer);
-    } catch (const OutOfRangeException& e) {
-        error = e.code();
-    }
-    EXPECT_EQ(error, -9);
-    EXPECT_TRUE(bench.device.requests().empty());
-}
-
 // ---- Answers through the facade --------------------------------------------------------------
-
 
 Outcome operatorOutcome(const BaseOperatorNumberResponse& r) {
     return outcome(r, r.operatorNumber == 0);
@@ -280,47 +243,6 @@ const std::vector<MethodCase> kMethods{
     {"InterruptFullReport", 0x68, 0,
      [](NativeFiscalPrinter& p) { return outcome(p.interruptFullReport(), true); }},
 };
-
-class ShiftMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-    FacadeBench bench{std::get<0>(GetParam())};
-};
-
-// The device refuses and sends field bytes anyway: none of them may reach the response.
-TEST_P(ShiftMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x37, Bytes(40, 0xAA)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x37);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-TEST_P(ShiftMethod, DisconnectedFacadeAnswersMinusOne) {
-    bench.printer->disconnect();
-    bench.device.clearRequests();
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, -1);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(r.fieldsAtDefaults);
-    EXPECT_TRUE(bench.device.requests().empty());
-}
-
-using ShiftFixedLayout = ShiftMethod;
-
-// One byte short of the fixed layout: -9 reaches the caller, and the link stays usable.
-TEST_P(ShiftFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.clearOverrides();
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes, 1)});
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
 
 // ---- End to end -------------------------------------------------------------------------------
 
@@ -458,18 +380,17 @@ TEST(FiscalizationCommand, MasksBothPasswords) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-
-INSTANTIATE_TEST_SUITE_P(Tcp, ShiftRequest,
+INSTANTIATE_TEST_SUITE_P(Shift, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         caseName<RequestCase>);
-INSTANTIATE_TEST_SUITE_P(Tcp, ShiftRefusal, testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Tcp, ShiftMethod,
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Shift, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
+INSTANTIATE_TEST_SUITE_P(Shift, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         caseName<MethodCase>);
-INSTANTIATE_TEST_SUITE_P(Tcp, ShiftFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         caseName<MethodCase>);
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Shift, FamilyFixedLayout,
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
+                         protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
 });

@@ -19,6 +19,9 @@
 namespace vestra {
 namespace {
 
+using test::family::FamilyRequest;
+using test::family::RequestCase;
+
 using test::family::Bytes;
 using test::family::concat;
 using test::family::fixedLayoutMethods;
@@ -26,7 +29,6 @@ using test::family::kProtocols;
 using test::family::Outcome;
 using test::family::outcome;
 using test::family::readAnswer;
-
 
 // Reads `answer` (echoed code, result byte, fields) with R's reader.
 
@@ -405,7 +407,6 @@ struct MethodCase {
 
 void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
 
-
 const std::vector<MethodCase> kMethods{
     {"ReadShortStatus", 0x10, 14,
      [](NativeFiscalPrinter& p) {
@@ -518,14 +519,6 @@ TEST_P(StatusMethod, DisconnectedFacadeAnswersMinusOne) {
 }
 
 // What each method puts on the wire (inside the frame), with the default password 1.
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
-
 const std::vector<RequestCase> kRequests{
     {"ShortStatus", [](NativeFiscalPrinter& p) { p.readShortStatus(); }, {0x10, 1, 0, 0, 0}},
     {"LongStatus", [](NativeFiscalPrinter& p) { p.readLongStatus(); }, {0x11, 1, 0, 0, 0}},
@@ -554,19 +547,6 @@ const std::vector<RequestCase> kRequests{
      {0x69, 1, 0, 0, 0, 7}},
 };
 
-class StatusRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(StatusRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    FacadeBench bench(protocol, richState());
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
-
-
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
 });
@@ -578,10 +558,11 @@ INSTANTIATE_TEST_SUITE_P(Tcp, StatusMethod,
 // The error descriptions are one text to the end of the answer: they have no short form.
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
                          test::family::protocolCaseName);
 
-INSTANTIATE_TEST_SUITE_P(Tcp, StatusRequest,
+INSTANTIATE_TEST_SUITE_P(Status, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
                          test::family::protocolCaseName);
 

@@ -21,18 +21,23 @@
 namespace vestra {
 namespace {
 
-using test::family::Bytes;
 using test::FacadeBench;
-using test::family::caseName;
+using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRefusal;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
 using test::family::MethodCase;
 using test::family::Outcome;
 using test::family::outcome;
+using test::family::protocolCaseName;
 using test::family::readAnswer;
-
-
+using test::family::RefusalCase;
+using test::family::refusalName;
+using test::family::RequestCase;
 
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
                                                 int second) {
@@ -68,8 +73,12 @@ TEST(ReadTableReader, ReadsAsTheCommandAsked) {
     const std::vector<Case> cases{
         {"NumberOfTwoBytes", true, 2, {0x34, 0x12}, 0x1234, ""},
         {"NumberOfSixBytes", true, 6, {0x04, 0x03, 0x02, 0x01, 0x00, 0x00}, 0x01020304, ""},
-        {"NumberWiderThan32BitsByItsLowFour", true, 6, {0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF},
-         0x01020304, ""},
+        {"NumberWiderThan32BitsByItsLowFour",
+         true,
+         6,
+         {0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF},
+         0x01020304,
+         ""},
         {"NumberOfNoBytes", true, 0, {0x55}, 0, ""},
         {"TextUpToItsZeroByte", false, 5, {0x41, 0x42, 0x00, 0x43, 0x44}, 0, "AB"},
         {"TextUpToItsSize", false, 5, {0x41, 0x42, 0x43, 0x44, 0x45, 0x46}, 0, "ABCDE"},
@@ -181,14 +190,6 @@ TEST(FieldStructureReader, RangeOnlyForNumberFieldsOfOneTwoOrFourBytes) {
     }
 }
 
-// ---- Requests -------------------------------------------------------------------------------
-
-struct RequestCase {
-    const char* name;
-    std::function<void(NativeFiscalPrinter&)> call;
-    Bytes raw;  // inside the frame; the facade's default password is 1
-};
-
 Bytes withPassword(std::uint8_t code, Bytes rest = {}) {
     return concat({code, 0x01, 0x00, 0x00, 0x00}, rest);
 }
@@ -240,25 +241,7 @@ const std::vector<RequestCase> kRequests{
      withPassword(0xF3, {0x04, 0x03, 0x02, 0x01})},
 };
 
-class TableRequest : public testing::TestWithParam<std::tuple<sim::Protocol, RequestCase>> {};
-
-TEST_P(TableRequest, WireBytes) {
-    const auto& [protocol, request] = GetParam();
-    FacadeBench bench(protocol);
-    bench.device.clearRequests();
-    request.call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, request.raw);
-}
-
-// Values that do not fit: refused with -9 (as the answer's error, or thrown before the command
-// is built) and nothing reaches the device.
-struct RefusalCase {
-    const char* name;
-    std::function<std::int32_t(NativeFiscalPrinter&)> call;  // the answer's error
-};
-
+// Values that do not fit their field or range.
 const std::vector<RefusalCase> kRefusals{
     {"NumberWiderThanItsField",
      [](NativeFiscalPrinter& p) {
@@ -284,23 +267,7 @@ const std::vector<RefusalCase> kRefusals{
      }},
 };
 
-class TableRefusal : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(TableRefusal, NothingIsSent) {
-    FacadeBench bench(sim::Protocol::V2);
-    bench.device.clearRequests();
-    std::int32_t error = 0;
-    try {
-        error = GetParam().call(*bench.printer);
-    } catch (const OutOfRangeException& e) {
-        error = e.code();
-    }
-    EXPECT_EQ(error, -9);
-    EXPECT_TRUE(bench.device.requests().empty());
-}
-
 // ---- Answers through the facade --------------------------------------------------------------
-
 
 const auto kSomeTime = localTime(2025, 2, 5, 13, 7, 9);
 
@@ -316,7 +283,9 @@ const std::vector<MethodCase> kMethods{
     {"ReadNumber", 0x1F, 4,
      [](NativeFiscalPrinter& p) {
          const auto r = p.readTable(1, 1, 4, true, 4);
-         return outcome(r, r.number == 0 && r.text.empty() && !r.isString && r.size == 4);
+         // Without an answer the size stays the default 1 (see ReadTableWithoutAnswer).
+         return outcome(r, r.number == 0 && r.text.empty() && !r.isString &&
+                               r.size == (r.error == -1 ? 1u : 4u));
      }},
     {"TableStructure", 0x2D, 43,
      [](NativeFiscalPrinter& p) {
@@ -344,29 +313,6 @@ const std::vector<MethodCase> kMethods{
      [](NativeFiscalPrinter& p) { return outcome(p.setNewSCPassword(5), true); }},
 };
 
-class TableMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-    FacadeBench bench{std::get<0>(GetParam())};
-};
-
-TEST_P(TableMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x50, Bytes(50, 0xAA)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x50);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-TEST_P(TableMethod, DisconnectedFacadeAnswersMinusOne) {
-    bench.printer->disconnect();
-    bench.device.clearRequests();
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, -1);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(bench.device.requests().empty());
-}
-
 // Without an answer the read has nothing of the command's: the defaults stand.
 TEST(ReadTableWithoutAnswer, KeepsTheDefaultKindAndSize) {
     FacadeBench bench(sim::Protocol::V1);
@@ -376,21 +322,6 @@ TEST(ReadTableWithoutAnswer, KeepsTheDefaultKindAndSize) {
     EXPECT_EQ(r.code, 0x1F);
     EXPECT_FALSE(r.isString);
     EXPECT_EQ(r.size, 1u);
-}
-
-using TableFixedLayout = TableMethod;
-
-// One byte short of the fixed layout: -9 reaches the caller, and the link stays usable.
-TEST_P(TableFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.clearOverrides();
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 
 // ---- End to end -------------------------------------------------------------------------------
@@ -514,18 +445,17 @@ TEST(SetNewSCPasswordCommand, MasksBothPasswords) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-
-INSTANTIATE_TEST_SUITE_P(Tcp, TableRequest,
+INSTANTIATE_TEST_SUITE_P(Table, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         caseName<RequestCase>);
-INSTANTIATE_TEST_SUITE_P(Tcp, TableRefusal, testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Tcp, TableMethod,
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
+INSTANTIATE_TEST_SUITE_P(Table, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         caseName<MethodCase>);
-INSTANTIATE_TEST_SUITE_P(Tcp, TableFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         caseName<MethodCase>);
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, FamilyFixedLayout,
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
+                         protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, [](const auto& info) {
     return std::string(test::protocolLabel(info.param));
 });

@@ -15,6 +15,8 @@ void registerAllCommands(CommandTable& table) {
     registerFsExchangeCommands(table);
     registerFsDocumentCommands(table);
     registerFontCommands(table);
+    registerMarkingCommands(table);
+    registerOnlinePaymentCommands(table);
 }
 
 }  // namespace sim

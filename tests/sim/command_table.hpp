@@ -58,6 +58,8 @@ void registerReceiptCommands(CommandTable& table);
 void registerShiftCommands(CommandTable& table);
 void registerTableCommands(CommandTable& table);
 void registerFontCommands(CommandTable& table);
+void registerMarkingCommands(CommandTable& table);
+void registerOnlinePaymentCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

@@ -15,7 +15,6 @@ std::int32_t cmd_fs_parse_doc_json(std::string_view, std::string_view) {
 }
 std::int32_t cmd_fs_find_doc(std::string_view, std::string_view) { return not_supported(); }
 std::int32_t cmd_put_tlv(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_ofd_exchange_once(std::string_view, std::string_view) { return not_supported(); }
 std::int32_t cmd_kkt_rereg_report(std::string_view, std::string_view) { return not_supported(); }
 std::int32_t cmd_kkt_reg_begin(std::string_view, std::string_view) { return not_supported(); }
 std::int32_t cmd_kkt_reg_end(std::string_view, std::string_view) { return not_supported(); }

@@ -12,6 +12,7 @@
 #include "commands/scoped_password_lock.hpp"
 #include "device/device_properties.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/ofd_reply_reader.hpp"
 #include "linkwork/logger.hpp"
 #include "linkwork/tcp_socket_io.hpp"
 #include "linkwork/uri_parts.hpp"
@@ -28,7 +29,6 @@ constexpr std::uint8_t kHostField = 1;
 constexpr std::uint8_t kPortField = 2;
 constexpr std::uint8_t kTimeoutField = 3;
 constexpr std::uint64_t kZeroTimeoutReplacement = 30000;
-constexpr std::size_t kReceiveBufferSize = 1024;
 // Far beyond any sensible exchange, and small enough for any clock arithmetic.
 constexpr std::uint64_t kLongestTimeoutMs = 24ULL * 3600 * 1000;
 
@@ -240,33 +240,25 @@ int FDOSenderService::transfer(const std::vector<std::uint8_t>& message,
             fmt::format("sending to the OFD failed after {} of {} bytes", sent, message.size()));
     }
 
-    std::vector<std::uint8_t> buffer(kReceiveBufferSize);
-    std::size_t received = 0;
-    std::optional<std::size_t> expected;
-    while (io.isOpen() && (!expected || received < *expected) && stepTimeLeft()) {
-        const std::int64_t n = io.read(buffer.data() + received, buffer.size() - received);
+    OfdReplyReader reader;
+    while (io.isOpen() && !reader.complete() && !reader.overlong() && stepTimeLeft()) {
+        const auto room = reader.room();
+        const std::int64_t n = io.read(room.data(), room.size());
         if (n < 0) break;
-        received += static_cast<std::size_t>(n);
-        if (!expected && received >= kReplyHeaderSize) {
-            expected = kReplyHeaderSize +
-                       (static_cast<std::size_t>(buffer[kReplyLengthOffset]) |
-                        (static_cast<std::size_t>(buffer[kReplyLengthOffset + 1]) << 8));
-            // Bytes beyond the declared reply are never made room for.
-            if (received > *expected) break;
-            buffer.resize(*expected);
-        }
+        reader.received(static_cast<std::size_t>(n));
     }
-    if (expected && received == *expected) {
-        buffer.resize(received);
-        reply = std::move(buffer);
+    const std::size_t received = reader.receivedCount();
+    const std::optional<std::size_t> expected = reader.expected();
+    if (reader.complete()) {
+        reply = reader.take();
         return 0;
     }
     if (!expected) {
         logger_->debug("exchange failed");
-        return fail(
-            received == 0
-                ? fmt::format("no reply from the OFD within {} ms", timeout)
-                : fmt::format("the OFD's reply ended after {} bytes, inside its header", received));
+        return fail(received == 0
+                        ? fmt::format("no reply from the OFD within {} ms", timeout)
+                        : fmt::format("the OFD's reply stopped after {} bytes, inside its header",
+                                      received));
     }
     if (received > *expected) {
         logger_->warn("FDO sent more data, than declared in header {} > {}", received, *expected);

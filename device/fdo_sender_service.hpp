@@ -34,10 +34,6 @@ class FDOSenderService {
     // Shortest wait between two exchanges of the background thread; a shorter period is
     // raised to it with a warning, so the thread can never spin.
     static constexpr std::uint64_t kMinPeriodSeconds = 1;
-    // The OFD reply: a 30-byte header whose 16-bit little-endian value at offset 24 is the
-    // length of the body that follows.
-    static constexpr std::size_t kReplyHeaderSize = 30;
-    static constexpr std::size_t kReplyLengthOffset = 24;
 
     // Starts nothing.
     FDOSenderService(KorvelFiscalPrinter& device, FDOSenderConfig config,

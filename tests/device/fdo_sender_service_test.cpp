@@ -321,6 +321,9 @@ struct ThreadBench {
 
 TEST(OfdExchangeThread, StartsOnceExchangesAndStops) {
     ThreadBench t;
+    const Bytes first = t.bench.device.state().fs.outbox;
+    const Bytes second = sim::ofdMessage(pattern(90, 0x33));
+    t.bench.device.updateState([&](sim::DeviceState& s) { s.fs.outboxQueue.push_back(second); });
     FDOSenderService service(*t.bench.printer, defaultFDOSenderConfig(), 0);
     vestra_test::LogLines log;
     EXPECT_TRUE(service.start());
@@ -334,8 +337,9 @@ TEST(OfdExchangeThread, StartsOnceExchangesAndStops) {
     EXPECT_EQ(t.ofd.messages().size(), 1u);
     EXPECT_TRUE(service.getConfig().valid);
     EXPECT_EQ(service.getConfig().port, t.ofd.port());
-    // The next period brings the next exchange.
+    // The next period brings the next message; then the outbox is empty.
     ASSERT_TRUE(t.ofd.waitForMessages(2, milliseconds(5000)));
+    EXPECT_EQ(t.ofd.messages(), (std::vector<Bytes>{first, second}));
     const auto begin = std::chrono::steady_clock::now();
     service.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, milliseconds(1000));

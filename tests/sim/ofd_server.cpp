@@ -102,12 +102,12 @@ struct OfdServer::Impl {
             while (!stop) pause(std::chrono::milliseconds(kPollMs));
             return;
         }
-        const std::size_t pieces = std::max<std::size_t>(1, script.pieces);
+        const std::size_t writes = std::max<std::size_t>(1, script.writes);
         const std::size_t size = script.reply.size();
         std::size_t at = 0;
-        for (std::size_t i = 0; i < pieces && !stop; ++i) {
-            const std::size_t end = size * (i + 1) / pieces;
-            if (i > 0) pause(script.pieceDelay);
+        for (std::size_t i = 0; i < writes && !stop; ++i) {
+            const std::size_t end = size * (i + 1) / writes;
+            if (i > 0) pause(script.writeDelay);
             if (end > at && !writeAll(fd, script.reply.data() + at, end - at)) return;
             at = end;
         }
@@ -119,7 +119,7 @@ struct OfdServer::Impl {
             if (::poll(&p, 1, kPollMs) <= 0) continue;
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
-            // Each piece of a split reply leaves as a segment of its own.
+            // Each write of a split reply leaves as a segment of its own.
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             ++accepted;

@@ -21,9 +21,9 @@ namespace sim {
 struct OfdScript {
     // Exactly the bytes that go back.
     std::vector<std::uint8_t> reply;
-    // The reply goes out in this many writes of about equal size, `pieceDelay` apart.
-    std::size_t pieces = 1;
-    std::chrono::milliseconds pieceDelay{20};
+    // The reply goes out in this many writes of about equal size, `writeDelay` apart.
+    std::size_t writes = 1;
+    std::chrono::milliseconds writeDelay{20};
     // Reads the message and answers nothing, holding the connection open until it ends.
     bool silent = false;
 };

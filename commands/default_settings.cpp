@@ -1,7 +1,9 @@
 #include "commands/default_settings.hpp"
 
 #include <spdlog/logger.h>
+#include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +78,29 @@ std::string deviceAddress() { return hostSetting(kDeviceAddressVar, kDefaultDevi
 
 std::string ofdServerAddress() {
     return hostSetting(kOfdServerAddressVar, kDefaultOfdServerAddress);
+std::string ofdHost() {
+    if (const char* text = std::getenv(kOfdHostVar); text != nullptr) {
+        // The OFD host is never pasted into a URI, but an IPv6 literal stays allowed here.
+        const std::string value(text);
+        if (!value.empty() && value.find_first_of("/?#@[] \t\r\n") == std::string::npos) {
+            return value;
+        }
+        reportUnusable(kOfdHostVar);
+    }
+    std::array<char, 256> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0) return "localhost";
+    return name.data();
+}
+
+std::uint16_t ofdPort() {
+    const char* text = std::getenv(kOfdPortVar);
+    if (text == nullptr) return kDefaultOfdPort;
+    std::uint32_t value = 0;
+    if (!parsePasswordSetting(text, value) || value == 0 || value > 65535) {
+        reportUnusable(kOfdPortVar);
+        return kDefaultOfdPort;
+    }
+    return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace vestra::settings

@@ -27,12 +27,21 @@ inline constexpr const char* kTaxPasswordVar = "VESTRA_TAX_PASSWORD";
 inline constexpr const char* kDeviceAddressVar = "VESTRA_DEVICE_ADDRESS";
 inline constexpr const char* kOfdServerAddressVar = "VESTRA_OFD_ADDRESS";
 
+// VESTRA_OFD_HOST: the OFD server's host until the device's own setting is read; this host's name
+// (gethostname) when unset.
+inline constexpr const char* kOfdHostVar = "VESTRA_OFD_HOST";
+// VESTRA_OFD_PORT: the OFD server's TCP port until the device's own setting is read.
+inline constexpr std::uint16_t kDefaultOfdPort = 8080;
+inline constexpr const char* kOfdPortVar = "VESTRA_OFD_PORT";
+
 // Read from the environment on every call, so a test may change a variable between two objects.
 std::uint32_t operatorPassword();
 std::uint32_t sysAdminPassword();
 std::uint32_t taxPassword();
 std::string deviceAddress();
 std::string ofdServerAddress();
+std::string ofdHost();
+std::uint16_t ofdPort();
 
 // A password text as the settings accept it: decimal digits only, at most 32 bits.
 bool parsePasswordSetting(const char* text, std::uint32_t& value);

@@ -186,7 +186,6 @@ std::int32_t cmd_put_tlv(std::string_view args, std::string_view params) {
     }
 }
 
-std::int32_t cmd_ofd_exchange_once(std::string_view, std::string_view) { return not_supported(); }
 
 std::int32_t cmd_kkt_rereg_report(std::string_view args, std::string_view) {
     std::optional<std::uint8_t> tax, work_mode, reason;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vestra {
 
@@ -17,7 +18,12 @@ struct FDOSenderConfig {
     std::int32_t password = 0;
 };
 
-// {this host's name, 8080, 100 ms, not valid, the system administrator's default password}.
+// {the OFD host setting (this host's name), the OFD port setting (8080), 100 ms, not valid, the
+// system administrator's default password}.
 FDOSenderConfig defaultFDOSenderConfig();
+
+// A DNS host name (letters, digits, '-', '_' and dots) or an IPv4 or IPv6 address literal; an
+// IPv6 literal may stand in brackets.
+bool isHostNameOrAddress(std::string_view host);
 
 }  // namespace vestra

@@ -4,19 +4,12 @@
 
 #include "commands/native_fiscal_printer.hpp"
 #include "device/device_tables.hpp"
+#include "device/fdo_sender_service.hpp"
 #include "linkwork/io_layer.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/protocol_uri.hpp"
 
 namespace vestra {
-
-namespace {
-
-constexpr std::int32_t kNotSupported = -12;
-
-[[noreturn]] void notSupported() { throw BadCommandResultException(kNotSupported); }
-
-}  // namespace
 
 KorvelFiscalPrinter::KorvelFiscalPrinter()
     : KorvelFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
@@ -24,12 +17,15 @@ KorvelFiscalPrinter::KorvelFiscalPrinter()
 KorvelFiscalPrinter::KorvelFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> native)
     : native_(std::move(native)),
       tables_(std::make_unique<DeviceTables>(*this)),
-      ofdConfig_(defaultFDOSenderConfig()) {
+      ofdService_(std::make_unique<FDOSenderService>(*this, defaultFDOSenderConfig(),
+                                                     kDefaultOfdPeriodSeconds)) {
     if (!native_) throw Exception(51, "a device object needs a command facade");
     native_->getProtocol().setDevice(this);
 }
 
 KorvelFiscalPrinter::~KorvelFiscalPrinter() {
+    // Its thread uses this object: it ends first.
+    ofdService_.reset();
     // Someone else may still share the facade; its protocol must not point at a dead device.
     auto guard = native_->getProtocol().lock();
     if (native_->getProtocol().getDevice() == this) native_->getProtocol().setDevice(nullptr);
@@ -117,20 +113,20 @@ void KorvelFiscalPrinter::setTable6Int(std::uint8_t n, std::uint16_t value) {
     writeTableInt(6, n, 1, value, kSysAdmin);
 }
 
-// ---- OFD exchange: the configuration is kept; the exchange itself is not part of the driver yet
+// ---- OFD exchange ----
 
 bool KorvelFiscalPrinter::startOfdExchange(std::uint64_t periodSeconds) {
-    ofdPeriodSeconds_ = periodSeconds;
-    notSupported();
+    ofdService_->setPeriod(periodSeconds);
+    return ofdService_->start();
 }
 
-void KorvelFiscalPrinter::stopOfdExchange() {
-    // No exchange thread can be running, so there is nothing to stop.
+void KorvelFiscalPrinter::stopOfdExchange() { ofdService_->stop(); }
+
+void KorvelFiscalPrinter::setOfdConfig(const FDOSenderConfig& config) {
+    ofdService_->setConfig(config);
 }
 
-void KorvelFiscalPrinter::setOfdConfig(const FDOSenderConfig& config) { ofdConfig_ = config; }
-
-FDOSenderConfig KorvelFiscalPrinter::getOfdConfig() { return ofdConfig_; }
+FDOSenderConfig KorvelFiscalPrinter::getOfdConfig() { return ofdService_->getConfig(); }
 
 std::unique_ptr<KorvelFiscalPrinter> createDevice(const std::string& uri) {
     auto io = getIoLayerFromString(uri);

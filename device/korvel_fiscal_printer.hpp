@@ -16,6 +16,7 @@ namespace vestra {
 
 class NativeFiscalPrinter;
 class DeviceTables;
+class FDOSenderService;
 
 namespace receipt {
 class InContextRenderer;
@@ -27,12 +28,14 @@ class Abstract;
 // The device object of one fiscal printer: a DeviceContext over the command facade it shares
 // (which owns the protocol, which owns the transport), with the cached device properties and the
 // device's own error texts. It registers itself with its protocol so that command serialisers can
-// read the properties, and takes itself off again when it goes.
-//
-// Operations whose commands or services are not part of the driver yet (the OFD exchange, the
-// exchange speed) throw BadCommandResultException -12.
+// read the properties, and takes itself off again when it goes. It owns one OFD exchange service,
+// whose background thread startOfdExchange and stopOfdExchange run; the service goes (and its
+// thread is joined) before anything else of the device object.
 class KorvelFiscalPrinter : public DeviceContext {
   public:
+    // Seconds between two exchanges of the OFD exchange thread of a new device object.
+    static constexpr std::uint64_t kDefaultOfdPeriodSeconds = 15;
+
     // Over a facade with the built-in link; nothing is opened or sent.
     KorvelFiscalPrinter();
     explicit KorvelFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> native);
@@ -146,8 +149,7 @@ class KorvelFiscalPrinter : public DeviceContext {
     DeviceProperties properties_;
     std::unique_ptr<DeviceTables> tables_;
     std::unordered_map<std::int32_t, std::string> errorTexts_;
-    FDOSenderConfig ofdConfig_;
-    std::uint64_t ofdPeriodSeconds_ = 15;
+    std::unique_ptr<FDOSenderService> ofdService_;
 };
 
 // A device object for a connection URI; nothing is opened or sent. Exception 51 "can't parse

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -100,6 +103,36 @@ TEST(DeviceAddressSetting, RefusesTextsThatWouldReshapeTheUri) {
         SCOPED_TRACE(bad);
         ScopedEnv env(kDeviceAddressVar, bad);
         EXPECT_EQ(deviceAddress(), kDefaultDeviceAddress);
+    }
+}
+
+TEST(OfdSettings, HostAndPortFromTheEnvironmentWhenUsable) {
+    test::pinLogPath();
+    std::array<char, 256> name{};
+    ASSERT_EQ(::gethostname(name.data(), name.size() - 1), 0);
+    {
+        ScopedEnv host(kOfdHostVar, nullptr);
+        ScopedEnv port(kOfdPortVar, nullptr);
+        EXPECT_EQ(ofdHost(), std::string(name.data()));
+        EXPECT_EQ(ofdPort(), kDefaultOfdPort);
+    }
+    for (const char* good : {"ofd.example.org", "10.0.0.7", "::1"}) {
+        ScopedEnv host(kOfdHostVar, good);
+        EXPECT_EQ(ofdHost(), good);
+    }
+    for (const char* bad : {"", "host/path", "host?x=1", "user@host", "a b", "[::1]"}) {
+        SCOPED_TRACE(bad);
+        ScopedEnv host(kOfdHostVar, bad);
+        EXPECT_EQ(ofdHost(), std::string(name.data()));
+    }
+    {
+        ScopedEnv port(kOfdPortVar, "21101");
+        EXPECT_EQ(ofdPort(), 21101);
+    }
+    for (const char* bad : {"0", "65536", "-1", "80x", ""}) {
+        SCOPED_TRACE(bad);
+        ScopedEnv port(kOfdPortVar, bad);
+        EXPECT_EQ(ofdPort(), kDefaultOfdPort);
     }
 }
 

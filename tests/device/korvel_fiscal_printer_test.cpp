@@ -162,16 +162,11 @@ TEST(DeviceObject, OperationsRefusedByTheLinkKind) {
     EXPECT_TRUE(v2.device.requests().empty());
 }
 
-// The OFD exchange is not part of this driver yet, and says so.
-TEST(DeviceObject, UnbuiltOperationsAreNotSupported) {
+// The OFD configuration is kept by the device object's service; stopping a service that never
+// ran sends nothing.
+TEST(DeviceObject, KeepsTheOfdConfiguration) {
     DeviceBench bench;
     KorvelFiscalPrinter& d = *bench.printer;
-    try {
-        d.startOfdExchange(15);
-        ADD_FAILURE() << "no exception";
-    } catch (const BadCommandResultException& e) {
-        EXPECT_EQ(e.code(), -12);
-    }
     d.stopOfdExchange();
     FDOSenderConfig config{"ofd.example", 7777, 5000, true, 30};
     d.setOfdConfig(config);

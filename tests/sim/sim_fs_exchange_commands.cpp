@@ -50,6 +50,15 @@ Answer inboxBlock(const CommandRequest& r, DeviceState& s) {
         return fail(kBadValue);
     }
     inbox.insert(inbox.end(), block.begin(), block.end());
+    if (inbox.size() == s.fs.inboxLength) {
+        // The answer is whole: the message it answers is delivered.
+        auto& queue = s.fs.outboxQueue;
+        s.fs.outbox.clear();
+        if (!queue.empty()) {
+            s.fs.outbox = std::move(queue.front());
+            queue.pop_front();
+        }
+    }
     return AnswerWriter().ok();
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,8 +89,10 @@ struct FsState {
     std::uint16_t sessionNumber = 0;
     std::uint16_t receiptNumber = 0;
 
-    // Outbox for the OFD (FF 30, FF 31).
+    // Outbox for the OFD (FF 30, FF 31). Once the OFD's answer to it has been written whole
+    // (FF 33), the message is delivered and the first of `outboxQueue` takes its place.
     std::vector<std::uint8_t> outbox;
+    std::deque<std::vector<std::uint8_t>> outboxQueue;
     std::uint8_t outboxMaxBlock = 128;
     // Inbox of the OFD's answer (FF 32, FF 33): announced length and the bytes written so far.
     std::uint16_t inboxLength = 0;

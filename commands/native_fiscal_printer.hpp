@@ -14,6 +14,8 @@
 #include "commands/fs_exchange_commands.hpp"
 #include "commands/fs_status_commands.hpp"
 #include "commands/graphics_commands.hpp"
+#include "commands/marking_commands.hpp"
+#include "commands/online_payment_commands.hpp"
 #include "commands/printing_commands.hpp"
 #include "commands/service_commands.hpp"
 #include "commands/receipt_commands.hpp"
@@ -323,6 +325,41 @@ class NativeFiscalPrinter {
     BaseResponse dateProgramm(std::chrono::system_clock::time_point when);
     BaseResponse dateConfirmation(std::chrono::system_clock::time_point when);
     BaseResponse setNewSCPassword(std::uint32_t newPassword);
+
+    // ---- Marking (native_fiscal_printer_marking.cpp) ----
+    // The code's bytes go out unchanged. A code or TLV data longer than 255 bytes does not fit
+    // its one-byte length and is refused (-9) unsent.
+    CheckMarkingItemCommand::FFD_1_2_Answer checkMarkingItem(
+        std::uint8_t itemStatus, std::uint8_t checkMode,
+        const std::vector<std::uint8_t>& markingCode, const std::vector<std::uint8_t>& tlvData);
+    GetFNFreeMemoryCommand::Fields getFNFreeMemory();
+    GetFNRandomSequenceCommand::Fields getFNRandomSequence();
+    // The 16 bytes are masked in the traces.
+    BaseResponse authorizeToFn(const AuthorizeToFnCommand::AuthData& authData);
+    // `markingCode` is UTF-8; one without a cp1251 form is refused (-9), as is one longer than
+    // 255 bytes in cp1251, before anything is sent.
+    AssignMarkCommand::Fields assignMark(const std::string& markingCode, bool osuSign);
+    GetMarkingItemsNotificationsExchangeStateCommand::Fields
+    getMarkingItemsNotificationsExchangeState();
+    AcceptOrDeclineMarkingCodeCommand::Fields acceptOrDeclineMarkingCode(std::uint8_t action);
+    GetMarkingCheckStateCommand::Fields getMarkingCheckState();
+    // A notification is read by beginMarkingCodeNotificationLoading, readNotificationBlock until
+    // its size is collected, and confirmNotificationRead; callers sharing a device serialise
+    // the sequence themselves.
+    BeginMarkingCodeNotificationLoadingCommand::Fields beginMarkingCodeNotificationLoading();
+    ReadNotificationBlockCommand::Fields readNotificationBlock();
+    BaseResponse confirmNotificationRead(std::uint32_t notificationNumber, std::uint16_t checksum);
+
+    // ---- Online payment and tokens (native_fiscal_printer_online_payment.cpp) ----
+    // No password goes out. `transaction_id` is UTF-8; one without a cp1251 form (thrown) or
+    // holding a zero byte (answered) is refused with -9 unsent.
+    BaseResponse onlinePayment(std::uint8_t agent_id, std::uint8_t transaction_type,
+                               std::uint8_t input_type, const Money5& sum,
+                               const std::string& transaction_id);
+    OnlinePaymentStateCommandFields onlinePaymentState();
+    OnlinePaymentPropertiesCommand::Fields onlinePaymentProperties(std::uint8_t prop_id);
+    // The token is masked in the traces.
+    KivoGenerateTokenCommandFields kivoGenerateToken();
 
     // The device-code-page form of a UTF-8 argument. Throws OutOfRangeException (-9) naming
     // `argument` when the text holds a character cp1251 lacks or is not valid UTF-8: a text that

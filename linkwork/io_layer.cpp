@@ -121,6 +121,8 @@ void IoLayer::setWriteSecrets(std::vector<SecretRange> ranges) {
 
 void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
 
+void IoLayer::setReadSecret(bool secret) { trace_.setReadSecret(secret); }
+
 // The loop ends on completion, on a failed step, or once the timeout (read anew after every
 // step) has passed since the start. Completion is tested first, so a transfer whose last bytes
 // came just after the deadline still counts as done.

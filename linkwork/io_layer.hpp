@@ -57,6 +57,8 @@ public:
     // Marks bytes of the next outgoing frame that the trace must mask (see IoTrace).
     void setWriteSecrets(std::vector<SecretRange> ranges);
     void clearWriteSecrets();
+    // Masks every byte read in the trace until cleared (see IoTrace::setReadSecret).
+    void setReadSecret(bool secret);
 
     spdlog::logger& logger() const { return *logger_; }
 

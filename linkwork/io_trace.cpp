@@ -71,6 +71,10 @@ std::string IoTrace::textFor(Direction direction, std::int64_t n, const std::uin
     if (direction == Write) {
         return traceHex(data, static_cast<std::size_t>(n), writeSecrets_, writePosition_);
     }
+    if (readSecret_) {
+        return traceHex(data, static_cast<std::size_t>(n),
+                        {SecretRange{0, static_cast<std::size_t>(n)}});
+    }
     return traceHex(data, static_cast<std::size_t>(n));
 }
 

@@ -37,6 +37,9 @@ public:
     // replaces the old ones. A sender that starts a frame again sets them again.
     void setWriteSecrets(std::vector<SecretRange> ranges);
     void clearWriteSecrets();
+    // While set, every byte read is shown as "**": the answer carries a secret (a token) at a
+    // place only the command's reader knows.
+    void setReadSecret(bool secret) { readSecret_ = secret; }
 
 private:
     void logLine(Direction direction, const std::string& text);
@@ -51,6 +54,7 @@ private:
     std::int32_t lastDirection_ = Read;
     std::vector<SecretRange> writeSecrets_;
     std::size_t writePosition_ = 0;  // bytes written since the marks were set
+    bool readSecret_ = false;
 };
 
 }  // namespace linkwork

@@ -156,6 +156,15 @@ void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& respo
         return;
     }
     std::int32_t result = BaseResponse::kNoAnswer;
+    // A secret answer stays masked in the trace for the whole exchange, resends included.
+    struct ReadMask {
+        linkwork::IoLayer& io;
+        bool on;
+        ~ReadMask() {
+            if (on) io.setReadSecret(false);
+        }
+    } readMask{*io_, command.answerIsSecret()};
+    if (readMask.on) io_->setReadSecret(true);
     try {
         result = exchange(command, context);
     } catch (const BadCommandResultException& e) {

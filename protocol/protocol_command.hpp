@@ -45,6 +45,8 @@ class BaseCommand {
 
     // The secret bytes of what serialize writes; none unless a command says otherwise.
     virtual std::vector<SecretSpan> secretSpans() const;
+    // Whether the answer carries a secret (a token); its bytes are then masked in the trace.
+    virtual bool answerIsSecret() const { return false; }
 
     // One byte up to 0xFF; fiscal-storage codes travel as FF and their low byte.
     const std::uint16_t code;

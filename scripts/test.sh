@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs the whole test suite. Exits non-zero on any failure.
+# and runs the whole test suite; then runs it again in an optimised Release build. Exits non-zero
+# on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,6 +15,14 @@ status=0
 { ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$BUILD/ctest.rc"; } \
     | tee "$BUILD/ctest.log"
 [ "$(cat "$BUILD/ctest.rc")" -eq 0 ] || status=1
+# The same suite in an optimised build without sanitizers: some faults (a view of a temporary,
+# an uninitialised read) show only once the optimiser reuses the memory.
+RELEASE=${VESTRA_RELEASE_BUILD:-build-release}
+cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON >/dev/null
+cmake --build "$RELEASE" -j "$(nproc)"
+{ ctest --test-dir "$RELEASE" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$RELEASE/ctest.rc"; } \
+    | tee "$RELEASE/ctest.log"
+[ "$(cat "$RELEASE/ctest.rc")" -eq 0 ] || status=1
 fuzz_summary="fuzz: not run"
 if [ -x scripts/fuzz.sh ]; then
     ./scripts/fuzz.sh | tee "$BUILD/fuzz.log" || true
@@ -22,5 +31,6 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 echo "== totals =="
 grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "ctest: no summary"
+{ grep -E 'tests passed|tests failed out of' "$RELEASE/ctest.log" || echo "no summary"; } | sed 's/^/release build: /'
 echo "$fuzz_summary"
 exit $status

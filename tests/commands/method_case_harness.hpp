@@ -46,6 +46,7 @@ struct MethodCase {
     std::uint16_t code;
     std::size_t fieldBytes;  // answer bytes after the result byte for a full answer
     std::function<Outcome(NativeFiscalPrinter&)> call;
+    Bytes raw = {};  // the request inside the frame; empty: checked elsewhere
 };
 
 // Without this gtest would list a case as the raw bytes of its std::function.
@@ -60,8 +61,7 @@ inline const auto kProtocols = testing::Values(sim::Protocol::V1, sim::Protocol:
 
 template <class Case>
 std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case>>& info) {
-    return std::string(protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
+    return std::string(protocolLabel(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
 }
 
 // For the instantiations that pair a protocol with any case type.
@@ -76,5 +76,37 @@ std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {
     }
     return result;
 }
+
+// The checks every facade method of a family goes through, over both protocols. A family
+// instantiates them with its table of cases:
+//   INSTANTIATE_TEST_SUITE_P(Marking, FamilyMethod,
+//                            testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+//                            protocolCaseName);
+// FamilyMethod: the request bytes (rows with `raw`), a non-zero result leaving the fields at
+// their defaults, a disconnected facade answering -1 unsent. FamilyFixedLayout (rows of
+// fixedLayoutMethods): an answer one byte short of its layout throws -9 and the link stays
+// usable.
+class FamilyMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
+  protected:
+    const MethodCase& method() const { return std::get<1>(GetParam()); }
+    FacadeBench bench{std::get<0>(GetParam())};
+};
+
+using FamilyFixedLayout = FamilyMethod;
+
+// Arguments that cannot travel as given: refused with -9 (as the answer's error, or thrown
+// before the command is built) and nothing reaches the device.
+struct RefusalCase {
+    const char* name;
+    std::function<std::int32_t(NativeFiscalPrinter&)> call;  // the answer's error
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class FamilyRefusal : public testing::TestWithParam<RefusalCase> {};
+
+inline constexpr auto refusalName = [](const testing::TestParamInfo<RefusalCase>& info) {
+    return std::string(info.param.name);
+};
 
 }  // namespace vestra::test::family

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 #include "linkwork/io_layer.hpp"
@@ -28,10 +29,11 @@ constexpr const char* kFactory = "linkwork::IoLayer::createFromURI";
 // 38 characters: stored as its first 31 and the byte 0x85.
 const std::string kHostPort = linkwork::fitLoggerName("`anonymous-namespace'::getUriHostPort");
 
-boost::urls::url_view parse(const std::string& text) {
+// An owning copy: a view would point into `text`, which callers often pass as a temporary.
+boost::urls::url parse(const std::string& text) {
     auto parsed = boost::urls::parse_absolute_uri(text);
     EXPECT_TRUE(parsed.has_value()) << text;
-    return *parsed;
+    return boost::urls::url(*parsed);
 }
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {

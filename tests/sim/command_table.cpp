@@ -14,6 +14,8 @@ void registerAllCommands(CommandTable& table) {
     registerFsStatusCommands(table);
     registerFsExchangeCommands(table);
     registerFsDocumentCommands(table);
+    registerMarkingCommands(table);
+    registerOnlinePaymentCommands(table);
 }
 
 }  // namespace sim

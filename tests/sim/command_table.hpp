@@ -57,6 +57,8 @@ void registerFsDocumentCommands(CommandTable& table);
 void registerReceiptCommands(CommandTable& table);
 void registerShiftCommands(CommandTable& table);
 void registerTableCommands(CommandTable& table);
+void registerMarkingCommands(CommandTable& table);
+void registerOnlinePaymentCommands(CommandTable& table);
 void registerAllCommands(CommandTable& table);
 
 // Little-endian field writers for answers.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/sim/sim_fs_state.hpp"
+#include "tests/sim/sim_marking_state.hpp"
 
 namespace sim {
 
@@ -242,6 +243,10 @@ struct DeviceState {
     std::uint32_t generalClearings = 0;
     std::optional<DeviceDate> pendingDate;  // 0x22 waits for its confirmation by 0x23
     std::uint32_t serviceCenterPassword = 555;
+
+    // Marking codes and their notifications; online payments and tokens.
+    MarkingState marking;
+    OnlinePaymentState payment;
 };
 
 }  // namespace sim

@@ -1,0 +1,52 @@
+#include "commands/online_payment_commands.hpp"
+
+#include "protocol/exceptions.hpp"
+
+namespace vestra {
+
+bool OnlinePaymentStateCommandFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                                 OnlinePaymentStateCommandFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readField(stream, r.agent);
+    readField(stream, r.transaction_type);
+    readField(stream, r.summ, 5);
+    readField(stream, r.state);
+    readRestAsText(stream, r.id);
+    return true;
+}
+
+bool KivoGenerateTokenCommandFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                                KivoGenerateTokenCommandFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readTextField(stream, r.token, kTokenWidth);
+    return true;
+}
+
+void OnlinePaymentCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    // The id ends at its zero byte on the device: one inside it would cut the id short.
+    if (transaction_id.find('\0') != std::string::npos) {
+        throw OutOfRangeException("transaction id holds a zero byte");
+    }
+    BaseCommand::serialize(stream, info);
+    writeFixedField(stream, agent_id, 1);
+    writeFixedField(stream, transaction_type, 1);
+    writeFixedField(stream, input_type, 1);
+    stream.write(sum.data(), sum.size());
+    stream.write(transaction_id.data(), transaction_id.size());
+    writeFixedField(stream, 0, 1);
+}
+
+void OnlinePaymentPropertiesCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    BaseCommand::serialize(stream, info);
+    writeFixedField(stream, prop_id, 1);
+}
+
+OnlinePaymentPropertiesCommand::Fields OnlinePaymentPropertiesCommand::readResponse(
+    ByteStream& stream) const {
+    Fields r;
+    if (!BaseResponse::fillFields(stream, code, r)) return r;
+    readRestAsText(stream, r.value);
+    return r;
+}
+
+}  // namespace vestra

@@ -1,0 +1,93 @@
+#pragma once
+
+// Online payment and token commands. None carries the operator password. The texts travel in
+// the device code page and are read back unconverted.
+
+#include <cstdint>
+#include <string>
+
+#include "commands/base_command.hpp"
+#include "commands/base_response.hpp"
+#include "commands/receipt_commands.hpp"
+
+namespace vestra {
+
+// FF 51's answer.
+struct OnlinePaymentStateCommandFields : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           OnlinePaymentStateCommandFields& r);
+
+    std::uint8_t agent = 0;
+    // 1 sale, 2 return, 3 cancel, 4 unconditional cancel; other values are invalid types.
+    std::uint8_t transaction_type = 0;
+    std::uint64_t summ = 0;  // 5 bytes on the wire
+    std::uint8_t state = 0;
+    // The transaction id, cp1251 bytes up to the first zero byte.
+    std::string id;
+};
+
+// FF 53's answer. The token is a secret: its answer is masked in the traces.
+struct KivoGenerateTokenCommandFields : BaseResponse {
+    static constexpr std::size_t kTokenWidth = 10;
+
+    // Throws Exception (-11) when the answer holds fewer than 10 bytes.
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           KivoGenerateTokenCommandFields& r);
+
+    std::string token;
+};
+
+// FF 50: starts an online payment; `transaction_id` is cp1251 bytes, sent with a zero byte
+// after it.
+class OnlinePaymentCommand : public BaseCommand {
+  public:
+    using Response = BaseResponse;
+    static constexpr std::uint16_t kCode = 0xFF50;
+
+    OnlinePaymentCommand(std::uint8_t agent_id, std::uint8_t transaction_type,
+                         std::uint8_t input_type, const Money5& sum, std::string transaction_id)
+        : BaseCommand(kCode),
+          agent_id(agent_id),
+          transaction_type(transaction_type),
+          input_type(input_type),
+          sum(sum),
+          transaction_id(std::move(transaction_id)) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    const std::uint8_t agent_id;
+    const std::uint8_t transaction_type;
+    const std::uint8_t input_type;
+    const Money5 sum;  // least significant byte first
+    const std::string transaction_id;
+};
+
+using OnlinePaymentStateCommand = TemplateBaseCommand<0xFF51, OnlinePaymentStateCommandFields>;
+
+// FF 52: one property of the last online payment, by its number.
+class OnlinePaymentPropertiesCommand : public BaseCommand {
+  public:
+    struct Fields : BaseResponse {
+        // cp1251 bytes up to the first zero byte.
+        std::string value;
+    };
+    using Response = Fields;
+    static constexpr std::uint16_t kCode = 0xFF52;
+
+    explicit OnlinePaymentPropertiesCommand(std::uint8_t prop_id)
+        : BaseCommand(kCode), prop_id(prop_id) {}
+
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    Fields readResponse(ByteStream& stream) const;
+
+    const std::uint8_t prop_id;
+};
+
+// FF 53: the device makes a new token and sends it to its remote server.
+class KivoGenerateTokenCommand
+    : public TemplateBaseCommand<0xFF53, KivoGenerateTokenCommandFields> {
+  public:
+    bool answerIsSecret() const override { return true; }
+};
+
+}  // namespace vestra

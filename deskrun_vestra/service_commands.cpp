@@ -39,6 +39,12 @@ constexpr std::uint8_t mode_test_run = 10;
 // A fiscal storage document is at most 65535 bytes, so a drain that never ends is a fault.
 constexpr std::size_t document_drain_limit = 65537;
 
+// The process's device object; std::logic_error before one was made.
+vestra::KorvelFiscalPrinter& device_object() {
+    if (!console_device) throw std::logic_error("no device object");
+    return *console_device;
+}
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -196,7 +202,7 @@ std::int32_t cmd_state_reset(std::string_view, std::string_view) {
 
 std::int32_t cmd_speedup_serial(std::string_view, std::string_view) {
     try {
-        console_device->setBaudrate(speedup_rate, speedup_timeout_ms);
+        device_object().setBaudrate(speedup_rate, speedup_timeout_ms);
         return 0;
     } catch (const vestra::Exception& e) {
         std::cerr << e.what() << '\n';
@@ -207,7 +213,7 @@ std::int32_t cmd_speedup_serial(std::string_view, std::string_view) {
 std::int32_t cmd_setcurrentdatetime(std::string_view, std::string_view) {
     try {
         const auto now = std::chrono::system_clock::now();
-        console_device->setDateTime(
+        device_object().setDateTime(
             std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
         return 0;
     } catch (const vestra::BadCommandResultException& e) {

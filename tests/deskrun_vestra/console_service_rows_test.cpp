@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "deskrun_vestra/console_device.hpp"
+#include "deskrun_vestra/console_main.hpp"
+#include "device/korvel_fiscal_printer.hpp"
 #include "tests/deskrun_vestra/simulated_console.hpp"
 
 namespace deskrun_test {
@@ -295,6 +298,16 @@ TEST(ConsoleSerialSpeed, SpeedsUpDeviceAndLine) {
     // The device now hears the line at 115200 only.
     EXPECT_EQ(run("short-status", "115200").exitStatus, 0);
     EXPECT_NE(run("short-status", "4800").exitStatus, 0);
+}
+
+// Run through the HTTP console API's path before any device object exists: refused, no crash.
+TEST(ServiceRowsInProcess, RowsOfTheDeviceObjectWithoutOne) {
+    deskrun::console_device.reset();
+    for (const char* row : {"speedup-serial", "setcurrentdatetime", "dump-abort"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(deskrun::run_console_command(row, "", "", nullptr), -12) << row;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no device object\n") << row;
+    }
 }
 
 }  // namespace

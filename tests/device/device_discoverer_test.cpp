@@ -150,7 +150,9 @@ TEST(NetworkDiscovery, ListsEachAnnouncedDeviceOnce) {
         const Devices found = DeviceDiscoverer().listenNetwork(receiver, 400, c.stopAtFirst);
         EXPECT_EQ(listed(found), c.expected);
         // Nothing more arrives: the search ends at its time limit, plus one receive at most.
-        if (!c.stopAtFirst) EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+        if (!c.stopAtFirst) {
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/base_command.hpp"
 #include "commands/base_response.hpp"
@@ -54,6 +55,8 @@ class OnlinePaymentCommand : public BaseCommand {
           transaction_id(std::move(transaction_id)) {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    // The sum and the transaction id are payment data: masked in the traces.
+    std::vector<SecretSpan> secretSpans() const override;
 
     const std::uint8_t agent_id;
     const std::uint8_t transaction_type;
@@ -62,7 +65,12 @@ class OnlinePaymentCommand : public BaseCommand {
     const std::string transaction_id;
 };
 
-using OnlinePaymentStateCommand = TemplateBaseCommand<0xFF51, OnlinePaymentStateCommandFields>;
+// The answer holds the payment's sum and id: masked in the traces.
+class OnlinePaymentStateCommand
+    : public TemplateBaseCommand<0xFF51, OnlinePaymentStateCommandFields> {
+  public:
+    bool answerIsSecret() const override { return true; }
+};
 
 // FF 52: one property of the last online payment, by its number.
 class OnlinePaymentPropertiesCommand : public BaseCommand {
@@ -79,6 +87,8 @@ class OnlinePaymentPropertiesCommand : public BaseCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
     Fields readResponse(ByteStream& stream) const;
+    // A property of a payment is payment data: masked in the traces.
+    bool answerIsSecret() const override { return true; }
 
     const std::uint8_t prop_id;
 };

@@ -96,8 +96,12 @@ std::optional<std::uint32_t> parse_password(std::string_view text) {
 
 std::string join_args(const std::vector<std::string>& argv, std::size_t first, std::size_t end) {
     std::string text;
+    // Payment data (the sum and the transaction id) stays out of the log like the password.
+    const bool payment = argv.size() > 1 && argv[1] == "online-payment";
     for (std::size_t i = first; i < end && i < argv.size(); ++i) {
-        const bool masked = i > 0 && argv[i - 1] == "-p";
+        const bool option = argv[i] == "-a" || argv[i] == "-p" || (i > 0 && argv[i - 1] == "-a");
+        const bool masked =
+            (i > 0 && argv[i - 1] == "-p") || (payment && (i == 2 || i == 3) && !option);
         text += '\'';
         text += masked ? password_mask : std::string_view{argv[i]};
         text += "' ";

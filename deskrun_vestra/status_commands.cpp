@@ -55,9 +55,14 @@ std::int32_t cmd_fs_calculation_report(std::string_view, std::string_view) {
                           make_calculation_report_map);
 }
 
-// The marking rows wait for the marking commands.
-std::int32_t cmd_mc_exchange_status(std::string_view, std::string_view) { return not_supported(); }
-std::int32_t cmd_mc_check_status(std::string_view, std::string_view) { return not_supported(); }
+std::int32_t cmd_mc_exchange_status(std::string_view, std::string_view) {
+    return print_response(console_native().getMarkingItemsNotificationsExchangeState(),
+                          make_marking_exchange_state_map);
+}
+
+std::int32_t cmd_mc_check_status(std::string_view, std::string_view) {
+    return print_response(console_native().getMarkingCheckState(), make_marking_check_state_map);
+}
 
 std::int32_t cmd_bootloader_version(std::string_view, std::string_view) {
     const auto answer = console_native().readBootloaderVersion();

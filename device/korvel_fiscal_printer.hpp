@@ -90,7 +90,9 @@ class KorvelFiscalPrinter : public DeviceContext {
     // on any other protocol; BadCommandResultException when the device refuses.
     void setPlainTransferMode(bool on);
     // Exception 51 unless the transport is a serial port; nothing happens when it already runs
-    // at `rate` with `timeoutMs`.
+    // at `rate` with `timeoutMs`. Otherwise the device's port 0 gets the rate and the timeout
+    // (BadCommandResultException 51 for a rate the device has no code for, or the device's
+    // refusal), then the open port and the transport follow.
     void setBaudrate(std::int32_t rate, std::int64_t timeoutMs);
     // Sets the device's clock and date to the local time of `time` (seconds since 1970) with the
     // commands 21, 22 and 23; the first non-zero result throws BadCommandResultException.

@@ -71,14 +71,21 @@ void KorvelFiscalPrinter::setPlainTransferMode(bool on) {
 }
 
 void KorvelFiscalPrinter::setBaudrate(std::int32_t rate, std::int64_t timeoutMs) {
-    linkwork::IoLayer& io = native_->getProtocol().ioLayer();
+    PrinterProtocol& protocol = native_->getProtocol();
+    // The device and the port change speed together: no other command may run in between.
+    auto guard = protocol.lock();
+    linkwork::IoLayer& io = protocol.ioLayer();
     if (!io.hasOption("baudrate")) throw Exception(51, "only valid with serial io");
     if (io.getOption("baudrate") == rate && io.getTimeout() == timeoutMs) return;
     const auto speed = std::find_if(kSpeedCodes.begin(), kSpeedCodes.end(),
                                     [rate](const auto& entry) { return entry.first == rate; });
     if (speed == kSpeedCodes.end()) throw BadCommandResultException(51);
-    // The exchange-options command is not part of the driver yet.
-    throw BadCommandResultException(-12);
+    if (timeoutMs < 0) throw BadCommandResultException(51);
+    getNative()
+        .setExchangeOptions(0, speed->second, static_cast<std::uint64_t>(timeoutMs))
+        .throwOnError();
+    io.setOption("baudrate", rate);
+    io.setTimeout(timeoutMs);
 }
 
 void KorvelFiscalPrinter::setDateTime(std::int64_t time) {

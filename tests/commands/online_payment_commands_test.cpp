@@ -267,9 +267,38 @@ TEST(MarkingSecrets, TokenIsMaskedOnTheWayIn) {
     EXPECT_EQ(trace.find("53 45 43 52"), std::string::npos) << trace;  // "SECR"
     EXPECT_NE(trace.find("<- **"), std::string::npos) << trace;
     // The answers of other commands stay readable.
-    ASSERT_EQ(link.printer->onlinePaymentProperties(1).error, 0);
-    EXPECT_NE(link.device->trace.str().find("<- 06 02 03 FF 52 00 AE"), std::string::npos)
+    ASSERT_EQ(link.printer->reboot().error, 0);
+    EXPECT_NE(link.device->trace.str().find("<- 06 02 02 FE 00 FC"), std::string::npos)
         << link.device->trace.str();
+}
+
+// Payment data: the sum and the transaction id going out, the state and the properties coming
+// back; the agent, type and input bytes stay readable.
+TEST(PaymentSecrets, PaymentDataIsMaskedBothWays) {
+    TracedFacade link([](const Bytes& c) {
+        Bytes answer = vestra_test::echoOk(c);
+        if (c[1] == 0x51)
+            answer = concat(answer, Bytes{1, 1, 0x39, 0x30, 0, 0, 0, 2, 'P', 'A', 'Y'});
+        if (c[1] == 0x52) answer = concat(answer, Bytes{'R', 'R', 'N', '7'});
+        return answer;
+    });
+    ASSERT_EQ(link.printer->onlinePayment(7, 1, 2, toMoney5(12345, "sum"), "PAY").error, 0);
+    std::string trace = link.device->trace.str();
+    std::string masked = "-> 02 0E FF 50 07 01 02";
+    for (int i = 0; i < 5 + 3 + 1 + 1; ++i) masked += " **";  // sum, id, its zero, check byte
+    EXPECT_NE(trace.find(masked + "\n"), std::string::npos) << trace;
+
+    const auto state = link.printer->onlinePaymentState();
+    ASSERT_EQ(state.error, 0);
+    EXPECT_EQ(state.id, "PAY");
+    EXPECT_EQ(state.summ, 12345u);
+    const auto property = link.printer->onlinePaymentProperties(3);
+    ASSERT_EQ(property.error, 0);
+    EXPECT_EQ(property.value, "RRN7");
+    trace = link.device->trace.str();
+    EXPECT_EQ(trace.find("50 41 59"), std::string::npos) << trace;  // "PAY"
+    EXPECT_EQ(trace.find("39 30"), std::string::npos) << trace;     // the sum
+    EXPECT_EQ(trace.find("52 52 4E"), std::string::npos) << trace;  // "RRN"
 }
 
 }  // namespace

@@ -86,6 +86,14 @@ TEST(JoinArgs, QuotesEachArgumentAndMasksThePassword) {
     EXPECT_EQ(text, "'status' '-a' 'tcp://h:1' '-p' '****' ");
     EXPECT_EQ(text.find("4242"), std::string::npos);
     EXPECT_EQ(join_args(argv, 1, 2), "'status' ");
+    // Payment data is masked too; the options after it stay readable.
+    const std::vector<std::string> payment = {"deskrun", "online-payment", "1.1.1.500", "TX9",
+                                              "-a",      "tcp://h:1"};
+    EXPECT_EQ(join_args(payment, 1, payment.size()),
+              "'online-payment' '****' '****' '-a' 'tcp://h:1' ");
+    const std::vector<std::string> noParams = {"deskrun", "online-payment", "1.1.1.500", "-a",
+                                               "tcp://h:1"};
+    EXPECT_EQ(join_args(noParams, 1, noParams.size()), "'online-payment' '****' '-a' 'tcp://h:1' ");
 }
 
 TEST(ProgramBaseName, SplitsAtEitherSlash) {

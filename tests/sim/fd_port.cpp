@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 namespace sim {
 
 FdPort::FdPort(int fd, Kind kind, const std::atomic<bool>& stop)
     : fd_(fd), kind_(kind), stop_(stop) {}
+
+FdPort::FdPort(int fd, Kind kind, const std::atomic<bool>& stop, std::function<bool(int fd)> accept)
+    : fd_(fd), kind_(kind), stop_(stop), accept_(std::move(accept)) {}
 
 FdPort::~FdPort() {
     if (fd_ >= 0) ::close(fd_);
@@ -23,6 +27,7 @@ int FdPort::read(std::uint8_t* buffer, std::size_t size, std::chrono::millisecon
     if (r < 0) return errno == EINTR ? 0 : -1;
     if (r == 0) return 0;
     const ssize_t n = ::read(fd_, buffer, size);
+    if (n > 0 && accept_ && !accept_(fd_)) return 0;
     if (n > 0) return static_cast<int>(n);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     if (kind_ == Kind::PtyMaster) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "tests/sim/link_server.hpp"
 
@@ -13,6 +14,9 @@ class FdPort : public LinkPort {
     enum class Kind { Socket, PtyMaster };
 
     FdPort(int fd, Kind kind, const std::atomic<bool>& stop);
+    // Bytes read while `accept` answers false are dropped, as a line at the wrong speed loses
+    // them. Set before the port is served.
+    FdPort(int fd, Kind kind, const std::atomic<bool>& stop, std::function<bool(int fd)> accept);
     ~FdPort() override;
     FdPort(const FdPort&) = delete;
     FdPort& operator=(const FdPort&) = delete;
@@ -25,6 +29,7 @@ class FdPort : public LinkPort {
     int fd_;
     Kind kind_;
     const std::atomic<bool>& stop_;
+    std::function<bool(int fd)> accept_;
 };
 
 }  // namespace sim

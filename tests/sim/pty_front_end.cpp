@@ -7,18 +7,35 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
+#include "tests/sim/device_simulator.hpp"
 #include "tests/sim/fd_port.hpp"
 #include "tests/sim/uri_text.hpp"
 
 namespace sim {
 
+namespace {
+
+// Whether the terminal's line speed (the driver's setting, seen through the master) is the
+// one of the device's speed code.
+bool lineSpeedIs(int master, std::uint8_t speedCode) {
+    static constexpr speed_t speeds[] = {B2400,  B4800,   B9600,   B19200,  B38400,
+                                         B57600, B115200, B230400, B460800, B921600};
+    termios tio{};
+    if (speedCode >= std::size(speeds) || ::tcgetattr(master, &tio) != 0) return false;
+    return ::cfgetospeed(&tio) == speeds[speedCode];
+}
+
+}  // namespace
+
 struct PtyFrontEnd::Impl {
     Protocol protocol = Protocol::V1;
     std::string path;
     std::atomic<bool> stop{false};
+    std::atomic<bool> checkSpeed{false};
     std::unique_ptr<FdPort> port;
     std::thread server;
 };
@@ -40,7 +57,13 @@ PtyFrontEnd::PtyFrontEnd(DeviceSimulator& simulator, Protocol protocol)
     ::tcsetattr(fd, TCSANOW, &tio);
     impl_->protocol = protocol;
     impl_->path = name;
-    impl_->port = std::make_unique<FdPort>(fd, FdPort::Kind::PtyMaster, impl_->stop);
+    impl_->port = std::make_unique<FdPort>(
+        fd, FdPort::Kind::PtyMaster, impl_->stop, [impl = impl_.get(), &simulator](int master) {
+            if (!impl->checkSpeed) return true;
+            const auto options = simulator.state().exchangeOptions;
+            const auto port0 = options.find(0);
+            return port0 != options.end() && lineSpeedIs(master, port0->second.first);
+        });
     impl_->server = std::thread([impl = impl_.get(), &simulator] {
         serveLink(simulator, impl->protocol, *impl->port, impl->stop);
     });
@@ -50,6 +73,8 @@ PtyFrontEnd::~PtyFrontEnd() {
     impl_->stop = true;
     impl_->server.join();
 }
+
+void PtyFrontEnd::checkLineSpeed(bool on) { impl_->checkSpeed = on; }
 
 const std::string& PtyFrontEnd::path() const { return impl_->path; }
 

@@ -21,6 +21,11 @@ class PtyFrontEnd {
     PtyFrontEnd(const PtyFrontEnd&) = delete;
     PtyFrontEnd& operator=(const PtyFrontEnd&) = delete;
 
+    // From now on the device hears only what the driver sends at the speed of its port 0 (the
+    // exchange options, 0x14): bytes sent at another line speed are lost, as on a real line.
+    // The answer to 0x14 still goes out at the old speed; the next request must use the new one.
+    void checkLineSpeed(bool on);
+
     // The terminal end, for example /dev/pts/7.
     const std::string& path() const;
     // "serial://" + path(), with "protocol=v2" for V2, then `query`.

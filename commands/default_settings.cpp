@@ -78,6 +78,8 @@ std::string deviceAddress() { return hostSetting(kDeviceAddressVar, kDefaultDevi
 
 std::string ofdServerAddress() {
     return hostSetting(kOfdServerAddressVar, kDefaultOfdServerAddress);
+}
+
 std::string ofdHost() {
     if (const char* text = std::getenv(kOfdHostVar); text != nullptr) {
         // The OFD host is never pasted into a URI, but an IPv6 literal stays allowed here.

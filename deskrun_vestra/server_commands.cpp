@@ -63,9 +63,21 @@ std::int32_t cmd_run_http_api_server(std::string_view args, std::string_view) {
     return 1;
 }
 
-// Not available until the websocket JSON-RPC server is built.
-std::int32_t cmd_run_ws_json_rpc_server(std::string_view, std::string_view) {
-    return not_supported_offline();
+std::int32_t cmd_run_ws_json_rpc_server(std::string_view args, std::string_view) {
+    server_address where;
+    if (const auto result = parse_server_address(args, where); result != 0) return result;
+    try {
+        auto server = std::make_unique<web_api>(where.address, where.port);
+        server->run(true);
+        return 0;
+    } catch (const boost::system::system_error& e) {
+        std::cerr << "cannot serve on " << args << ": " << e.code().message() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "cannot serve on " << args << ": " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "cannot serve on " << args << '\n';
+    }
+    return 1;
 }
 
 }  // namespace deskrun

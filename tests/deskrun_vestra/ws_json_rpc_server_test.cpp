@@ -195,3 +195,45 @@ TEST_F(WsJsonRpcServer, WholeRoundAgainstTheSimulator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WsJsonRpcServerCommand, BadAddressesAndPorts) {
+    const std::uint16_t busy = deskrun_test::freePort();
+    deskrun_test::ServerProcess holder({"run-ws-json-rpc-server", "[::1]:" + std::to_string(busy)},
+                                       deskrun_test::consoleOptions());
+    // Bracketed IPv6 listens.
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        net::io_context ioc;
+        tcp::socket socket(ioc);
+        boost::system::error_code ec;
+        socket.connect(tcp::endpoint(net::ip::make_address("::1"), busy), ec);
+        listening = !ec;
+        if (!listening) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(listening) << holder.err();
+    const struct {
+        std::string args;
+        int exitStatus;
+        std::string err;
+    } cases[] = {
+        {"[::1]:" + std::to_string(busy), 1,
+         "cannot serve on [::1]:" + std::to_string(busy) + ": Address already in use\n"},
+        {"localhost:8080", 1, "cannot serve on localhost:8080: Invalid argument\n"},
+        {"8080", 1, "cannot serve on 8080: Invalid argument\n"},
+        {"127.0.0.1:0", 247, "port must be in range 1-65535, you passed: 0\n"},
+        {":65536", 247, "port must be in range 1-65535, you passed: 65536\n"},
+        {":abc", 1, "invalid stoul argument\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = deskrun_test::runProcess(deskrun_test::deskrunPath(),
+                                                     {"run-ws-json-rpc-server", c.args},
+                                                     deskrun_test::consoleOptions());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.args;
+        EXPECT_TRUE(result.err.starts_with(c.err)) << c.args << ": " << result.err;
+    }
+    EXPECT_EQ(holder.interrupt(), 0) << holder.err();
+}
+
+}  // namespace

@@ -130,6 +130,9 @@ TEST(InvokeClassicCall, NamedParameters) {
         {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":4},"id":"x"})",
          R"({"jsonrpc":"2.0","result":{"Connected":false,"ResultCode":-12,"ResultCodeDescription":"Not supported"},"id":"x"})"},
         {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":4})"},
+        // No collector is left behind: a later write reaches no dead callback.
+        {R"({"jsonrpc":"2.0","method":"Set_Summ1","params":[1]})",
+         R"({"jsonrpc":"2.0","result":null})"},
     });
 }
 

@@ -1,4 +1,5 @@
 #include <boost/system/system_error.hpp>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -38,19 +39,16 @@ std::int32_t parse_server_address(std::string_view args, server_address& out) {
     return 0;
 }
 
-}  // namespace
-
-std::int32_t cmd_run_http_api_server(std::string_view args, std::string_view) {
+// Runs the server flavour on `args` until a stop signal: 0, -9 for a bad port, 1 (with the
+// reason on standard error) when it cannot serve.
+std::int32_t serve(std::string_view args, bool classic,
+                   const std::function<void(web_api&)>& prepare = {}) {
     server_address where;
     if (const auto result = parse_server_address(args, where); result != 0) return result;
     try {
         auto server = std::make_unique<web_api>(where.address, where.port);
-        // The first command that needs the device connects it; turned on only once the server
-        // listens, so a start that fails does not reach for the device.
-        server->on_listening = [](const auto&) {
-            if (console_device) console_device->setAutoReconnect(true);
-        };
-        server->run(false);
+        if (prepare) prepare(*server);
+        server->run(classic);
         return 0;
     } catch (const boost::system::system_error& e) {
         // The code's own text: the exception's text would carry the library's source location.
@@ -63,9 +61,21 @@ std::int32_t cmd_run_http_api_server(std::string_view args, std::string_view) {
     return 1;
 }
 
-// Not available until the websocket JSON-RPC server is built.
-std::int32_t cmd_run_ws_json_rpc_server(std::string_view, std::string_view) {
-    return not_supported_offline();
+}  // namespace
+
+std::int32_t cmd_run_http_api_server(std::string_view args, std::string_view) {
+    return serve(args, false, [](web_api& server) {
+        // The first command that needs the device connects it; turned on only once the server
+        // listens, so a start that fails does not reach for the device.
+        server.on_listening = [](const auto&) {
+            if (console_device) console_device->setAutoReconnect(true);
+        };
+    });
+}
+
+// Offline: every device context makes its own device object.
+std::int32_t cmd_run_ws_json_rpc_server(std::string_view args, std::string_view) {
+    return serve(args, true);
 }
 
 }  // namespace deskrun

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "deskrun_vestra/console_api.hpp"
+#include "deskrun_vestra/rpc_context.hpp"
 #include "linkwork/logger.hpp"
 #include "quillon/listener.hpp"
 
@@ -24,10 +25,13 @@ web_api::web_api(const std::string& address, std::uint16_t port, quillon::sessio
     });
 }
 
-web_api::~web_api() = default;
+web_api::~web_api() {
+    // The contexts' strands run on the pool: they go first.
+    contexts.clear();
+}
 
 void web_api::run(bool classic) {
-    if (classic) throw std::logic_error("the websocket JSON-RPC server is not available");
+    if (classic) return run_classic();
     run_console();
 }
 

@@ -3,10 +3,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "quillon/options.hpp"
 
@@ -15,6 +17,8 @@ class logger;
 }
 
 namespace deskrun {
+
+class base_rpc_context;
 
 // The server object of the console tool: the endpoint, the I/O context that carries every
 // connection, and SIGINT/SIGTERM, the only way to stop it. Runs on the calling thread.
@@ -26,9 +30,12 @@ class web_api {
     web_api(const web_api&) = delete;
     web_api& operator=(const web_api&) = delete;
 
-    // true: the websocket JSON-RPC server (not available yet, throws std::logic_error);
-    // false: the HTTP console API.
+    // true: the websocket JSON-RPC server; false: the HTTP console API.
     void run(bool classic);
+    // Serves the JSON-RPC device contexts under "/classic" until a stop signal; the device calls
+    // run on a pool of worker threads. Throws boost::system::system_error when the endpoint
+    // cannot be listened on.
+    void run_classic();
     // Serves POST "/console_command" until a stop signal. Throws boost::system::system_error
     // when the endpoint cannot be listened on.
     void run_console();
@@ -38,8 +45,13 @@ class web_api {
 
     boost::asio::ip::tcp::endpoint endpoint;
     std::shared_ptr<spdlog::logger> logger;
+    // The JSON-RPC server's worker pool; made by run_classic, and outlives `ioc` and `contexts`,
+    // whose strands run on it.
+    std::unique_ptr<boost::asio::thread_pool> pool;
     boost::asio::io_context ioc;
     boost::asio::signal_set signals;
+    // The JSON-RPC device contexts by id; touched only on the I/O thread.
+    std::unordered_map<std::string, std::shared_ptr<base_rpc_context>> contexts;
 
   private:
     quillon::session_options options_;

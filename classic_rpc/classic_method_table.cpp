@@ -1,0 +1,32 @@
+#include <cstdint>
+#include <string_view>
+
+#include "classic/classic_interface.hpp"
+#include "classic_rpc/classic_rpc_tables.hpp"
+
+namespace vestra {
+
+namespace {
+
+#define VESTRA_CLASSIC_METHOD(name, state, body)                                               \
+    classic_method_entry{#name, sizeof(#name) - 1, [](classic_interface* ci) {                 \
+                             return boost::json::value(static_cast<std::int64_t>(ci->name())); \
+                         }},
+constexpr classic_method_entry kMethods[] = {
+#include "classic/classic_methods.def"
+};
+#undef VESTRA_CLASSIC_METHOD
+
+}  // namespace
+
+std::span<const classic_method_entry> classic_methods() { return kMethods; }
+
+const classic_method_entry* find_classic_method(std::string_view name) {
+    for (const auto& row : kMethods) {
+        if (row.name_length == name.size() && std::string_view(row.name, row.name_length) == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace vestra

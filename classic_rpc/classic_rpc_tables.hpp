@@ -1,0 +1,39 @@
+#pragma once
+
+// The tables through which JSON-RPC reaches every classic method and property by name, made
+// from the same rows as the interface itself. Constant data: no code runs to build them.
+
+#include <boost/json/value.hpp>
+#include <cstddef>
+#include <span>
+
+namespace vestra {
+
+class classic_interface;
+
+using classic_call_adapter = boost::json::value (*)(classic_interface*);
+using classic_get_adapter = boost::json::value (*)(classic_interface*);
+using classic_set_adapter = void (*)(classic_interface*, const boost::json::value&);
+
+struct classic_method_entry {
+    const char* name;
+    std::size_t name_length;
+    classic_call_adapter call;
+};
+
+struct classic_property_entry {
+    const char* name;
+    std::size_t name_length;
+    classic_get_adapter get;
+    classic_set_adapter set;  // null for a read-only property
+};
+
+std::span<const classic_method_entry> classic_methods();
+std::span<const classic_property_entry> classic_properties();
+
+// Linear scans in table order, the length compared before the bytes; null when no row has
+// exactly that name.
+const classic_method_entry* find_classic_method(std::string_view name);
+const classic_property_entry* find_classic_property(std::string_view name);
+
+}  // namespace vestra

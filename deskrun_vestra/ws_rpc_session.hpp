@@ -1,0 +1,48 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/error.hpp>
+#include <memory>
+#include <string>
+
+#include "deskrun_vestra/rpc_context.hpp"
+#include "quillon/websocket_session.hpp"
+
+namespace spdlog {
+class logger;
+}
+
+namespace deskrun {
+
+// The fixed answers of the JSON-RPC websocket server, byte for byte.
+inline constexpr std::string_view kSessionRefusedText =
+    R"({"jsonrpc":"2.0","id":null,"error":{"code":-32000,"message":"Multiple websocket sessions per instance are not allowed"},"id":null})";
+inline constexpr std::string_view kParseErrorText =
+    R"({"jsonrpc":"2.0","error":{"code": -32700,"message":"Parse error"},"id":null})";
+
+// One websocket carrying JSON-RPC calls to one device context: a message (one request or a
+// batch) is read, run on the context's executor, answered in a message of the same type, and
+// only then is the next one read. Lives as long as an operation of it is pending.
+class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
+  public:
+    ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws, boost::asio::io_context& ioc,
+                   std::shared_ptr<base_rpc_context> context);
+    ~ws_rpc_session();
+    ws_rpc_session(const ws_rpc_session&) = delete;
+    ws_rpc_session& operator=(const ws_rpc_session&) = delete;
+
+    void run();
+
+  private:
+    void do_read();
+    void on_read(boost::beast::error_code ec, const std::string& message, bool text);
+    void on_write(boost::beast::error_code ec, std::size_t bytes);
+    void write(std::shared_ptr<const std::string> text, bool is_text);
+
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<quillon::session::websocket> ws_;
+    boost::asio::io_context& ioc_;
+    std::shared_ptr<base_rpc_context> context_;
+};
+
+}  // namespace deskrun

@@ -1,0 +1,139 @@
+#include "classic_rpc/invoke_classic_call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <string>
+
+#include "classic/classic_interface.hpp"
+
+namespace {
+
+struct golden_row {
+    const char* request;
+    const char* response;
+};
+
+std::string call(vestra::classic_interface& ci, const std::string& request_text) {
+    const boost::json::value request = boost::json::parse(request_text);
+    boost::json::value response;
+    vestra::invoke_classic_call(&ci, request, response);
+    return boost::json::serialize(response);
+}
+
+// Each table runs in order on one interface, so a row sees what the rows before it set.
+void run_golden(const std::vector<golden_row>& rows) {
+    vestra::classic_interface ci("golden");
+    for (const auto& row : rows) {
+        EXPECT_EQ(call(ci, row.request), row.response) << row.request;
+    }
+}
+
+TEST(InvokeClassicCall, RequestChecksAndIds) {
+    run_golden({
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1","id":7})",
+         R"({"jsonrpc":"2.0","result":0,"id":7})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1"})", R"({"jsonrpc":"2.0","result":0})"},
+        {R"({"id":null,"method":"Get_Summ1","jsonrpc":"2.0"})",
+         R"({"jsonrpc":"2.0","result":0,"id":null})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1","id":{"a":[1]}})",
+         R"({"jsonrpc":"2.0","result":0,"id":{"a":[1]}})"},
+        {R"({"method":"Get_Summ1","id":3})",
+         R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"({"jsonrpc":2.0,"method":"Get_Summ1","id":3})",
+         R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"({"jsonrpc":"2.0","id":3})",
+         R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"(5)", R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"([])", R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"({"jsonrpc":"2.0","method":5,"id":4})",
+         R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"not a string"},"id":4})"},
+    });
+}
+
+TEST(InvokeClassicCall, PropertyNamesAndSetShapes) {
+    run_golden({
+        {R"({"jsonrpc":"2.0","method":"Set_Summ10","params":[25]})",
+         R"({"jsonrpc":"2.0","result":null})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1"})", R"({"jsonrpc":"2.0","result":0})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Summ10"})", R"({"jsonrpc":"2.0","result":25})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Summ"})",
+         R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found"}})"},
+        {R"({"jsonrpc":"2.0","method":"Get_"})",
+         R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_"})",
+         R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found"}})"},
+        {R"({"jsonrpc":"2.0","method":"get_Summ1"})",
+         R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found"}})"},
+        {R"({"jsonrpc":"2.0","method":"Get_ECRMode","params":"nonsense"})",
+         R"({"jsonrpc":"2.0","result":0})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":[2]})",
+         R"({"jsonrpc":"2.0","result":null})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":{"value":3}})",
+         R"({"jsonrpc":"2.0","result":null})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":3})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":[2,1]})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":{"value":2,"x":1}})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":{"Value":2}})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":2})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department"})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_ECRMode","params":[1]})",
+         R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_ECRMode"})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Set_Department","params":["1"]})",
+         R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"not an int64"}})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":3})"},
+    });
+}
+
+TEST(InvokeClassicCall, MethodParameterShapes) {
+    vestra::classic_interface ci("beep");
+    const std::string plain = call(ci, R"({"jsonrpc":"2.0","method":"Beep","id":1})");
+    // Without a device Beep fails with the driver's code: a result, not a JSON-RPC error.
+    ASSERT_TRUE(plain.starts_with(R"({"jsonrpc":"2.0","result":)")) << plain;
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"Beep","params":[],"id":1})"), plain);
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"Beep","params":{},"id":1})"), plain);
+    const char* invalid_params =
+        R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"},"id":1})";
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"Beep","params":[1],"id":1})"), invalid_params);
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"Beep","params":null,"id":1})"),
+              invalid_params);
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"beep","id":1})"),
+              R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found"},"id":1})");
+    // An unbuilt method answers -12, not an error.
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"AddLD"})"),
+              R"({"jsonrpc":"2.0","result":-12})");
+    EXPECT_EQ(call(ci, R"({"jsonrpc":"2.0","method":"Get_ResultCodeDescription"})"),
+              R"({"jsonrpc":"2.0","result":"Not supported"})");
+}
+
+TEST(InvokeClassicCall, NamedParameters) {
+    run_golden({
+        // Unknown name: nothing set, method not run.
+        {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":9,"NoSuchThing":1}})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":0})"},
+        {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":9,"ECRMode":1}})",
+         R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Invalid params"}})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":0})"},
+        // A wrong kind in the second member: the first stays set, the method does not run.
+        {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":9,"Summ1":1.5}})",
+         R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"not an int64"}})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":9})"},
+        // The method ran: the properties it wrote, sorted by name.
+        {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":4},"id":"x"})",
+         R"({"jsonrpc":"2.0","result":{"Connected":false,"ResultCode":-12,"ResultCodeDescription":"Not supported"},"id":"x"})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":4})"},
+        // No collector is left behind: a later write reaches no dead callback.
+        {R"({"jsonrpc":"2.0","method":"Set_Summ1","params":[1]})",
+         R"({"jsonrpc":"2.0","result":null})"},
+    });
+}
+
+}  // namespace

@@ -8,8 +8,8 @@
 #include <boost/json.hpp>
 #include <limits>
 
-#include "classic_rpc/invoke_classic_call.hpp"
-#include "classic_rpc/rpc_log_mask.hpp"
+#include "classic/rpc/invoke_classic_call.hpp"
+#include "classic/rpc/rpc_log_mask.hpp"
 #include "linkwork/logger.hpp"
 
 namespace deskrun {

@@ -9,7 +9,7 @@
 
 #include "classic/classic_catalogue.hpp"
 #include "classic/classic_interface.hpp"
-#include "classic_rpc/invoke_classic_call.hpp"
+#include "classic/rpc/invoke_classic_call.hpp"
 #include "fuzz/fuzz_environment.hpp"
 
 using vestra_fuzz::require;

@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "classic/classic_interface.hpp"
-#include "classic_rpc/classic_rpc_tables.hpp"
-#include "classic_rpc/json_conversions.hpp"
+#include "classic/rpc/classic_rpc_tables.hpp"
+#include "classic/rpc/json_conversions.hpp"
 
 namespace vestra {
 

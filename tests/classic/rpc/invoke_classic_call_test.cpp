@@ -1,4 +1,4 @@
-#include "classic_rpc/invoke_classic_call.hpp"
+#include "classic/rpc/invoke_classic_call.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "classic_rpc/rpc_log_mask.hpp"
+#include "classic/rpc/rpc_log_mask.hpp"
 
 #include <gtest/gtest.h>
 

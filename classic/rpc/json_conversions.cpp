@@ -1,4 +1,4 @@
-#include "classic_rpc/json_conversions.hpp"
+#include "classic/rpc/json_conversions.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "classic_rpc/json_conversions.hpp"
+#include "classic/rpc/json_conversions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "classic/classic_interface.hpp"
-#include "classic_rpc/classic_rpc_tables.hpp"
-#include "classic_rpc/invoke_classic_call.hpp"
+#include "classic/rpc/classic_rpc_tables.hpp"
+#include "classic/rpc/invoke_classic_call.hpp"
 
 namespace {
 

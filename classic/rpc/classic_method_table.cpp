@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "classic/classic_interface.hpp"
-#include "classic_rpc/classic_rpc_tables.hpp"
+#include "classic/rpc/classic_rpc_tables.hpp"
 
 namespace vestra {
 

@@ -1,4 +1,4 @@
-#include "classic_rpc/invoke_classic_call.hpp"
+#include "classic/rpc/invoke_classic_call.hpp"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "classic/classic_interface.hpp"
-#include "classic_rpc/classic_rpc_tables.hpp"
+#include "classic/rpc/classic_rpc_tables.hpp"
 #include "quillon/json_rpc_error.hpp"
 
 namespace vestra {

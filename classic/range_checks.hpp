@@ -3,17 +3,18 @@
 // Checks of the values that method bodies take from properties into narrow device fields. A
 // value that does not fit fails the call with OutOfRangeException (-9) and the driver message
 // "Invalid property {}" naming the property, in the current message language. Values are
-// checked where a body uses them, never when a client sets them.
+// checked where a body uses them, never when a client sets them. The checks shared with the
+// document engine (ranges, five-byte amounts) live in protocol/value_ranges.hpp.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "classic/property_cell.hpp"
+#include "protocol/value_ranges.hpp"
 
 namespace vestra {
 
-[[noreturn]] void throwOutOfRange(std::string_view name);
+[[noreturn]] inline void throwOutOfRange(std::string_view name) { throwInvalidProperty(name); }
 
 // The effective value of an int cell as one or two unsigned bytes, named by the cell.
 std::uint8_t asUint8(const PropertyCell<std::int32_t>& cell);
@@ -23,9 +24,7 @@ std::uint16_t asUint16(const PropertyCell<std::int32_t>& cell);
 std::int32_t checkDigit(std::int32_t value, std::string_view name);
 // 0 to 9999999999 (the sums of correction receipts).
 std::int64_t checkAmount10Digits(std::int64_t value, std::string_view name);
-// 0 to 0xFFFFFFFFFF, a five-byte money field.
-std::int64_t checkAmount40(std::int64_t value, std::string_view name);
-// min to max inclusive; NaN fails.
-double checkRange(double value, double min, double max, std::string_view name);
+// 0 to 0xFFFFFFFFFF, a five-byte money field, from a signed property value.
+std::int64_t checkPropertyAmount40(std::int64_t value, std::string_view name);
 
 }  // namespace vestra

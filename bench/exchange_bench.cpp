@@ -1,5 +1,6 @@
 // Commands per second of the short status command (0x10) through the command facade:
-//   ShortStatusTcp     over loopback TCP to the device simulator (the whole round trip)
+//   ShortStatusTcp     over loopback TCP to the device simulator (the whole round trip; the
+//                      simulator sends ACK and answer in one write)
 //   ShortStatusMemory  over the simulator's in-memory link (no sockets; one thread hop each way)
 //   ShortStatusCanned  over a transport that answers at once on the caller's thread: the
 //                      driver's own cost per command (serialise, frame, parse, log switches)
@@ -69,6 +70,7 @@ void runShortStatus(benchmark::State& state, std::unique_ptr<vestra::PrinterProt
 void ShortStatusTcp(benchmark::State& state) {
     sim::DeviceSimulator device;
     sim::TcpFrontEnd tcp(device, simProtocol(state));
+    tcp.setOneWrite(true);  // the device's side costs as little as it can
     runShortStatus(state, makeProtocol(simProtocol(state), std::make_unique<linkwork::TcpSocketIO>(
                                                                "127.0.0.1", tcp.port())));
 }

@@ -1,19 +1,20 @@
 #pragma once
 
+#include <poll.h>
+#include <spdlog/logger.h>
 #include <sys/ioctl.h>
-
-#include <cerrno>
-#include <chrono>
-#include <memory>
-#include <vector>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
-#include <spdlog/logger.h>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <vector>
 
 #include "linkwork/deadline_time.hpp"
 #include "linkwork/io_layer.hpp"
@@ -22,80 +23,54 @@ namespace linkwork {
 
 enum class TransferMode { Some, All };
 
-// The deadline I/O core of the stream transports (TCP socket, serial port). Each transfer is one
-// asynchronous operation on a private I/O context, run on the caller's thread until it completes
-// or the transport timeout passes; then it is cancelled and run to its end, so no handler ever
-// runs after the call returns. A deadline is not an error: the bytes moved so far are returned
-// and the transport stays open. Any other error is logged and closes the transport.
+// The deadline I/O core of the stream transports (TCP socket, serial port). A transfer moves
+// bytes at once on the caller's thread while the channel allows it, and waits for readiness
+// (one ppoll for the rest of the transport timeout) only when it would block: the common
+// exchange costs its system calls and nothing more. A deadline is not an error: the bytes moved
+// so far are returned and the transport stays open. Any other error is logged and closes the
+// transport. Opening and closing use the private I/O context through runFor; no handler of it
+// runs after the call returns.
 template <typename Stream>
 class ASIOLayer : public IoLayer {
-public:
+  public:
     bool clearReceiveBuffer() override;
 
-protected:
+  protected:
     ASIOLayer(std::shared_ptr<spdlog::logger> logger, bool merge)
         : IoLayer(std::move(logger), merge, ioTraceEnabled()), stream(ioContext) {}
 
     std::int64_t writeSome(ConstBufferSequence buffers) override {
         std::size_t count = 0;
-        return writeWithDeadline(toAsio(buffers), count, TransferMode::Some);
+        return transferBlocks<true>(buffers, count, TransferMode::Some);
     }
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override {
         std::size_t count = 0;
-        return writeWithDeadline(boost::asio::buffer(data, length), count, TransferMode::Some);
+        return transferBlock<true>(const_cast<std::uint8_t*>(data), length, count,
+                                   TransferMode::Some);
     }
     std::int64_t readSome(MutableBufferSequence buffers) override {
         std::size_t count = 0;
-        return readWithDeadline(toAsio(buffers), count, TransferMode::Some);
+        return transferBlocks<false>(buffers, count, TransferMode::Some);
     }
     std::int64_t readSome(std::uint8_t* data, std::size_t length) override {
         std::size_t count = 0;
-        return readWithDeadline(boost::asio::buffer(data, length), count, TransferMode::Some);
+        return transferBlock<false>(data, length, count, TransferMode::Some);
     }
     bool writeAll(ConstBufferSequence buffers, std::size_t& count) override {
-        return writeWithDeadline(toAsio(buffers), count, TransferMode::All) ==
+        return transferBlocks<true>(buffers, count, TransferMode::All) ==
                static_cast<std::int64_t>(totalSize(buffers));
     }
     bool writeAll(const std::uint8_t* data, std::size_t length, std::size_t& count) override {
-        return writeWithDeadline(boost::asio::buffer(data, length), count, TransferMode::All) ==
-               static_cast<std::int64_t>(length);
+        return transferBlock<true>(const_cast<std::uint8_t*>(data), length, count,
+                                   TransferMode::All) == static_cast<std::int64_t>(length);
     }
     bool readAll(MutableBufferSequence buffers, std::size_t& count) override {
-        return readWithDeadline(toAsio(buffers), count, TransferMode::All) ==
+        return transferBlocks<false>(buffers, count, TransferMode::All) ==
                static_cast<std::int64_t>(totalSize(buffers));
     }
     bool readAll(std::uint8_t* data, std::size_t length, std::size_t& count) override {
-        return readWithDeadline(boost::asio::buffer(data, length), count, TransferMode::All) ==
+        return transferBlock<false>(data, length, count, TransferMode::All) ==
                static_cast<std::int64_t>(length);
-    }
-
-    template <typename Buffers>
-    std::int64_t readWithDeadline(const Buffers& buffers, std::size_t& count, TransferMode mode) {
-        auto state = std::make_shared<OpState>();
-        auto done = [state](const boost::system::error_code& ec, std::size_t n) {
-            state->finish(ec, n);
-        };
-        if (mode == TransferMode::Some) {
-            stream.async_read_some(buffers, done);
-        } else {
-            boost::asio::async_read(stream, buffers, done);
-        }
-        return finishTransfer(*state, count, "read problem: {}");
-    }
-
-    // A write cut off by its deadline reports the bytes that did go out.
-    template <typename Buffers>
-    std::int64_t writeWithDeadline(const Buffers& buffers, std::size_t& count, TransferMode mode) {
-        auto state = std::make_shared<OpState>();
-        auto done = [state](const boost::system::error_code& ec, std::size_t n) {
-            state->finish(ec, n);
-        };
-        if (mode == TransferMode::Some) {
-            stream.async_write_some(buffers, done);
-        } else {
-            boost::asio::async_write(stream, buffers, done);
-        }
-        return finishTransfer(*state, count, "write problem: {}");
     }
 
     // Runs the context for at most `duration`, then cancels what is pending and runs it to its
@@ -123,45 +98,141 @@ protected:
     boost::asio::io_context ioContext;
     Stream stream;
 
-private:
-    // Shared with the completion handler, so a handler that still runs after a failed run
-    // writes into live memory.
-    struct OpState {
-        bool completed = false;
-        boost::system::error_code ec;
-        std::size_t bytes = 0;
-        void finish(const boost::system::error_code& e, std::size_t n) {
-            completed = true;
-            ec = e;
-            bytes = n;
-        }
-    };
+  private:
+    // Sockets take MSG_DONTWAIT (and MSG_NOSIGNAL: a send never raises SIGPIPE); the serial port
+    // is opened non-blocking, so plain readv/writev never wait on it.
+    static constexpr bool kSocket = requires(Stream & s) { s.non_blocking(); };
 
-    std::int64_t finishTransfer(const OpState& state, std::size_t& count, const char* problem) {
-        runFor(timeoutDuration(getTimeout()));
-        count = state.bytes;
-        if (!state.completed) {
-            // The context failed under the operation; closing the stream aborts it.
-            logger_->error(fmt::runtime(problem), "operation did not complete");
-            close();
-            return -1;
+    template <bool Write>
+    std::int64_t transferBlock(std::uint8_t* data, std::size_t length, std::size_t& count,
+                               TransferMode mode) {
+        iovec block{data, length};
+        return transfer<Write>(&block, 1, length, count, mode);
+    }
+
+    template <bool Write, typename Sequence>
+    std::int64_t transferBlocks(const Sequence& buffers, std::size_t& count, TransferMode mode) {
+        constexpr std::size_t kInline = 8;
+        iovec inlineBlocks[kInline];
+        std::vector<iovec> manyBlocks;
+        iovec* blocks = inlineBlocks;
+        if (buffers.size() > kInline) {
+            manyBlocks.resize(buffers.size());
+            blocks = manyBlocks.data();
         }
-        if (!state.ec || state.ec == boost::asio::error::operation_aborted) {
-            return static_cast<std::int64_t>(state.bytes);
+        std::size_t used = 0;
+        for (const auto& b : buffers) {
+            if (b.size == 0) continue;
+            blocks[used++] = iovec{const_cast<std::uint8_t*>(b.data), b.size};
         }
-        logger_->error(fmt::runtime(problem), state.ec.message());
+        return transfer<Write>(blocks, used, totalSize(buffers), count, mode);
+    }
+
+    // One attempt that never waits: bytes moved, or -1 with errno set.
+    template <bool Write>
+    ssize_t attempt(iovec* blocks, std::size_t used) {
+        const int fd = stream.native_handle();
+        const int n = static_cast<int>(std::min<std::size_t>(used, IOV_MAX));
+        if constexpr (kSocket) {
+            msghdr message{};
+            message.msg_iov = blocks;
+            message.msg_iovlen = static_cast<std::size_t>(n);
+            if constexpr (Write) {
+                return ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+            } else {
+                return ::recvmsg(fd, &message, MSG_DONTWAIT);
+            }
+        } else {
+            if constexpr (Write) {
+                return ::writev(fd, blocks, n);
+            } else {
+                return ::readv(fd, blocks, n);
+            }
+        }
+    }
+
+    // Moves bytes at once while the channel takes or gives them; only when it would block does
+    // it wait for readiness, once per block-up, for what is left of the transport timeout. The
+    // transfer is tried before the deadline is looked at, so bytes that are there always count.
+    // `Some` ends after the first bytes; `All` when every byte moved. A deadline returns the
+    // count so far; any other failure is logged and closes the transport.
+    template <bool Write>
+    std::int64_t transfer(iovec* blocks, std::size_t used, std::size_t total, std::size_t& count,
+                          TransferMode mode) {
+        const char* problem = Write ? "write problem: {}" : "read problem: {}";
+        const auto deadline = std::chrono::steady_clock::now() + timeoutDuration(getTimeout());
+        std::size_t done = 0;
+        boost::system::error_code ec;
+        // A read that had to wait last time most likely waits again (the answer to what was
+        // just sent): wait for it first and save the attempt that would only say "not yet".
+        bool waitFirst = !Write && readWaited_;
+        readWaited_ = false;
+        while (done < total) {
+            if (waitFirst) {
+                waitFirst = false;
+                if (!waitReady(Write, deadline, ec)) break;
+            }
+            const ssize_t n = attempt<Write>(blocks, used);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                if (mode == TransferMode::Some) break;
+                skip(blocks, used, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n == 0) {
+                // The peer closed its end (a read of 0 bytes from a non-empty buffer).
+                ec = boost::asio::error::eof;
+                break;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                ec.assign(errno, boost::system::system_category());
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            if constexpr (!Write) readWaited_ = true;
+            if (!waitReady(Write, deadline, ec)) break;
+        }
+        count = done;
+        if (!ec) return static_cast<std::int64_t>(done);
+        logger_->error(fmt::runtime(problem), ec.message());
         close();
         return -1;
     }
 
-    template <typename Sequence>
-    static auto toAsio(const Sequence& buffers) {
-        using Buffer = std::conditional_t<std::is_same_v<Sequence, ConstBufferSequence>,
-                                          boost::asio::const_buffer, boost::asio::mutable_buffer>;
-        std::vector<Buffer> out;
-        out.reserve(buffers.size());
-        for (const auto& b : buffers) out.emplace_back(b.data, b.size);
-        return out;
+    // Waits until the channel is ready, has failed or hung up (the next attempt says which), or
+    // the deadline passed; false with `ec` set when the wait itself failed.
+    bool waitReady(bool write, std::chrono::steady_clock::time_point deadline,
+                   boost::system::error_code& ec) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const std::int64_t ns = std::max<std::int64_t>(0, left.count());
+        const timespec wait{static_cast<time_t>(ns / 1000000000),
+                            static_cast<long>(ns % 1000000000)};
+        pollfd ready{stream.native_handle(), static_cast<short>(write ? POLLOUT : POLLIN), 0};
+        if (::ppoll(&ready, 1, &wait, nullptr) < 0 && errno != EINTR) {
+            ec.assign(errno, boost::system::system_category());
+            return false;
+        }
+        if ((ready.revents & POLLNVAL) != 0) {
+            ec.assign(EBADF, boost::system::system_category());
+            return false;
+        }
+        return true;
+    }
+
+    bool readWaited_ = false;
+
+    static void skip(iovec*& blocks, std::size_t& used, std::size_t n) {
+        while (used > 0 && n >= blocks->iov_len) {
+            n -= blocks->iov_len;
+            ++blocks;
+            --used;
+        }
+        if (used > 0) {
+            blocks->iov_base = static_cast<std::uint8_t*>(blocks->iov_base) + n;
+            blocks->iov_len -= n;
+        }
     }
 };
 

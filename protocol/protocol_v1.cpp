@@ -314,10 +314,7 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
         sent += static_cast<std::size_t>(n);
     }
     while (true) {
-        if (deadline.expired()) {
-            ready_ = false;
-            return -1;
-        }
+        // readAnswer gives up first thing once the deadline has passed.
         const std::int32_t rc = readAnswer(context);
         if (rc == 0) {
             return 0;
@@ -338,18 +335,23 @@ std::int32_t ProtocolV1::readAnswer(ExchangeContext& context) {
     const std::size_t needed = plainTransfer_ ? 1 : 4;
     std::size_t total = 0;
     while (total == 0 || count < total) {
-        if (!refresh(deadline)) {
+        // One clock read gives both the command's and the ACK's time left.
+        const std::int64_t elapsed = deadline.elapsed();
+        const std::int64_t remaining = deadline.timeoutMs - elapsed;
+        if (remaining <= 0) {
             ready_ = false;
             return -1;
         }
+        std::int64_t wait = remaining;
         if (!ackSeen && ackTimeout_ != getTimeout()) {
-            const std::int64_t left = ackTimeout_ - deadline.elapsed();
+            const std::int64_t left = ackTimeout_ - elapsed;
             if (left <= 0) {
                 log().warn("ack timeout...stopping");
                 return -1;
             }
-            io().setTimeout(std::min(left, deadline.remaining()));
+            wait = std::min(left, remaining);
         }
+        io().setTimeout(wait);
         // Once the frame's size is known, read no further than its end: what follows belongs to
         // no one yet.
         const std::size_t room = total != 0 ? total - count : buf.size() - count;

@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -26,14 +27,28 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 
 }  // namespace
 
-std::uint16_t crc16Ccitt(const std::uint8_t* data, std::size_t n, std::uint16_t start) {
-    std::uint16_t crc = start;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc = static_cast<std::uint16_t>(crc ^ (data[i] << 8));
+namespace {
+
+// The CRC of each byte value on its own, so the CRC takes one table step per byte.
+constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        auto crc = static_cast<std::uint16_t>(value << 8);
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
                                       : static_cast<std::uint16_t>(crc << 1);
         }
+        table[value] = crc;
+    }
+    return table;
+}();
+
+}  // namespace
+
+std::uint16_t crc16Ccitt(const std::uint8_t* data, std::size_t n, std::uint16_t start) {
+    std::uint16_t crc = start;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[(crc >> 8) ^ data[i]]);
     }
     return crc;
 }
@@ -122,7 +137,18 @@ std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& c
     if (!command.validate(info())) {
         return kRefused;
     }
-    ByteStream packet(std::size_t{0});
+    std::optional<RequestBuffers> own;
+    RequestBuffers& buffers = requestInUse_ ? own.emplace() : request_;
+    const bool outermost = !requestInUse_;
+    requestInUse_ = true;
+    struct Release {
+        bool& inUse;
+        bool outermost;
+        ~Release() {
+            if (outermost) inUse = false;
+        }
+    } release{requestInUse_, outermost};
+    ByteStream& packet = buffers.packet;
     packet.reset();
     const std::uint8_t head[4] = {0, 0, 0, 0};
     packet.write(head, sizeof head);
@@ -144,8 +170,10 @@ std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& c
     const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(crc),
                                       static_cast<std::uint8_t>(crc >> 8)};
 
-    std::vector<std::uint8_t> wire{kStart};
-    std::vector<std::size_t> positions;
+    std::vector<std::uint8_t>& wire = buffers.wire;
+    std::vector<std::size_t>& positions = buffers.positions;
+    wire.assign(1, kStart);
+    positions.clear();
     stuff(bytes.data(), packet.endPosition(), wire, &positions);
     positions.push_back(wire.size());
     stuff(crcBytes, sizeof crcBytes, wire);

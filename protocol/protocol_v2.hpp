@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "protocol/byte_stream.hpp"
 #include "protocol/printer_protocol.hpp"
 
 namespace vestra {
@@ -56,6 +57,15 @@ class ProtocolV2 : public PrinterProtocol {
 
     std::uint16_t nextPacketId_ = 1;
     std::vector<std::uint8_t> carry_;
+    // A request's buffers, kept between commands so a packet costs no allocation. A command
+    // run while another is being serialised gets buffers of its own.
+    struct RequestBuffers {
+        ByteStream packet{std::size_t{0}};
+        std::vector<std::uint8_t> wire;
+        std::vector<std::size_t> positions;
+    };
+    RequestBuffers request_;
+    bool requestInUse_ = false;
 };
 
 }  // namespace vestra

@@ -37,10 +37,27 @@ bool emit(const Emit& e, LinkPort& port, const std::atomic<bool>& stop) {
     return true;
 }
 
+// Joins each piece that goes out at once, whole, right after the one before into that one.
+std::vector<Emit> joinUnpaused(std::vector<Emit> pieces) {
+    std::vector<Emit> joined;
+    for (Emit& e : pieces) {
+        if (!joined.empty()) {
+            Emit& last = joined.back();
+            if (!last.split && !last.dropAfter && !e.split && e.delay.count() == 0) {
+                last.bytes.insert(last.bytes.end(), e.bytes.begin(), e.bytes.end());
+                last.dropAfter = e.dropAfter;
+                continue;
+            }
+        }
+        joined.push_back(std::move(e));
+    }
+    return joined;
+}
+
 }  // namespace
 
 void serveLink(DeviceSimulator& simulator, Protocol protocol, LinkPort& port,
-               const std::atomic<bool>& stop) {
+               const std::atomic<bool>& stop, bool oneWrite) {
     auto session = makeSession(simulator, protocol);
     std::uint8_t buffer[4096];
     while (!stop) {
@@ -50,7 +67,9 @@ void serveLink(DeviceSimulator& simulator, Protocol protocol, LinkPort& port,
             session->onIdle();
             continue;
         }
-        for (const Emit& e : session->onBytes(std::span(buffer, static_cast<std::size_t>(n)))) {
+        std::vector<Emit> reply = session->onBytes(std::span(buffer, static_cast<std::size_t>(n)));
+        if (oneWrite) reply = joinUnpaused(std::move(reply));
+        for (const Emit& e : reply) {
             if (!emit(e, port, stop)) return;
             if (e.dropAfter) {
                 if (port.drop()) return;

@@ -25,8 +25,9 @@ class LinkPort {
 };
 
 // Serves one link until it is gone, dropped, or `stop` is set; checks `stop` at least every
-// 20 ms, also while a slow or split answer is going out.
+// 20 ms, also while a slow or split answer is going out. With `oneWrite`, reply pieces that
+// follow each other without a pause (ACK and the answer) go out in one write.
 void serveLink(DeviceSimulator& simulator, Protocol protocol, LinkPort& port,
-               const std::atomic<bool>& stop);
+               const std::atomic<bool>& stop, bool oneWrite = false);
 
 }  // namespace sim

@@ -1,5 +1,5 @@
 // vestra-sim: the device simulator as a program, for trying the driver by hand.
-//   vestra-sim --tcp PORT | --pty [--protocol v1|v2]
+//   vestra-sim --tcp PORT [--one-write] | --pty [--protocol v1|v2]
 // Prints the TCP port (PORT 0 picks a free one) or the pty path on the first line of standard
 // output and serves until SIGINT or SIGTERM.
 #include <cerrno>
@@ -18,7 +18,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: vestra-sim --tcp PORT | --pty [--protocol v1|v2]\n";
+    std::cerr << "usage: vestra-sim --tcp PORT [--one-write] | --pty [--protocol v1|v2]\n";
     return 1;
 }
 
@@ -35,6 +35,7 @@ std::optional<std::uint16_t> parsePort(const char* text) {
 int main(int argc, char** argv) {
     std::optional<std::uint16_t> tcpPort;
     bool pty = false;
+    bool oneWrite = false;
     sim::Protocol protocol = sim::Protocol::V1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
                 std::cerr << "bad port: " << argv[i] << "\n";
                 return 1;
             }
+        } else if (arg == "--one-write") {
+            oneWrite = true;
         } else if (arg == "--pty") {
             pty = true;
         } else if (arg == "--protocol" && i + 1 < argc) {
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<sim::PtyFrontEnd> terminal;
         if (tcpPort) {
             tcp = std::make_unique<sim::TcpFrontEnd>(device, protocol, *tcpPort);
+            tcp->setOneWrite(oneWrite);
             std::cout << tcp->port() << std::endl;
         } else {
             terminal = std::make_unique<sim::PtyFrontEnd>(device, protocol);

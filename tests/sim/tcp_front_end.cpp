@@ -33,9 +33,9 @@ struct TcpFrontEnd::Impl {
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             ++accepted;
             std::lock_guard lock(mutex);
-            connections.emplace_back([this, fd] {
+            connections.emplace_back([this, fd, joined = oneWrite.load()] {
                 FdPort port(fd, FdPort::Kind::Socket, stop);
-                serveLink(simulator, protocol, port, stop);
+                serveLink(simulator, protocol, port, stop, joined);
             });
         }
     }
@@ -45,6 +45,7 @@ struct TcpFrontEnd::Impl {
     int listenFd = -1;
     std::uint16_t port = 0;
     std::atomic<bool> stop{false};
+    std::atomic<bool> oneWrite{false};
     std::atomic<std::size_t> accepted{0};
     std::mutex mutex;
     std::vector<std::thread> connections;
@@ -72,6 +73,8 @@ TcpFrontEnd::TcpFrontEnd(DeviceSimulator& simulator, Protocol protocol, std::uin
     impl_->port = ntohs(addr.sin_port);
     impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
 }
+
+void TcpFrontEnd::setOneWrite(bool on) { impl_->oneWrite = on; }
 
 TcpFrontEnd::~TcpFrontEnd() {
     impl_->stop = true;

@@ -25,6 +25,9 @@ class TcpFrontEnd {
     std::uint16_t port() const;
     // "tcp://127.0.0.1:PORT", with "protocol=v2" for V2, then `query` ("timeout=500", ...).
     std::string uri(std::string_view query = {}) const;
+    // Replies whose pieces follow each other without a pause (ACK and the answer) go out in
+    // one write, as a device with a send buffer does; for connections accepted from now on.
+    void setOneWrite(bool on);
     // Connections accepted so far.
     std::size_t acceptedCount() const;
 

@@ -1,11 +1,17 @@
 // Faults injected by configuration, as the driver sees them on the wire.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/sim/tcp_front_end.hpp"
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
@@ -275,6 +281,40 @@ TEST(FrontEnds, StopWhileAnAnswerIsDelayed) {
         EXPECT_EQ(hex(bench->wire->read(1)), "06");
         bench.reset();
     }
+}
+
+// With one write, ACK and the answer reach the driver as one piece; a pause the device takes
+// (the slow fault) still keeps the ACK apart.
+TEST(OneWrite, AckAndAnswerArriveTogetherUnlessTheDevicePauses) {
+    DeviceSimulator device;
+    TcpFrontEnd tcp(device, Protocol::V1);
+    tcp.setOneWrite(true);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(tcp.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto firstPiece = [fd](const Bytes& request) {
+        EXPECT_EQ(::send(fd, request.data(), request.size(), 0),
+                  static_cast<ssize_t>(request.size()));
+        pollfd ready{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&ready, 1, 3000), 1);
+        Bytes piece(64);
+        const ssize_t n = ::recv(fd, piece.data(), piece.size(), 0);
+        piece.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return piece;
+    };
+    EXPECT_EQ(hex(firstPiece(kV1Request)), hex(kV1AckAnswer));
+    ASSERT_EQ(::send(fd, &kAck, 1, 0), 1);
+
+    device.updateFaults([](Faults& f) {
+        f.slow = 1;
+        f.slowDelay = milliseconds(300);
+    });
+    EXPECT_EQ(hex(firstPiece(kV1Request)), "06");
+    ::close(fd);
 }
 
 }  // namespace

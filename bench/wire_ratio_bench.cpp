@@ -1,0 +1,131 @@
+// The driver against a raw socket, V1 short status (0x10) over loopback TCP. Both talk to the
+// same raw device (bench/raw_wire_pair.hpp) that answers ACK and the answer in one write; the
+// raw client does exactly the driver's bytes in plain blocking calls. Every thread of the
+// program runs on one core (the first of the ones it may use: start it under `taskset -c N` to
+// choose), so both ends share it as in the measurements in the README.
+//
+// Each benchmark iteration is one round: a burst of raw exchanges and a burst of driver
+// exchanges, in alternating order; the counters give the median over the rounds:
+//   raw/s, driver/s    exchanges per second of each
+//   driver/raw         the ratio of the two within each round (the figure that counts)
+//   extra_us           the driver's extra time per exchange
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/raw_wire_pair.hpp"
+#include "commands/default_settings.hpp"
+#include "commands/native_fiscal_printer.hpp"
+#include "linkwork/tcp_socket_io.hpp"
+#include "protocol/protocol_v1.hpp"
+#include "tests/sim/device_simulator.hpp"
+
+namespace {
+
+constexpr int kBurst = 2000;
+
+std::vector<std::uint8_t> shortStatusRequest() {
+    std::vector<std::uint8_t> request{0x10};
+    const std::uint32_t password = vestra::settings::operatorPassword();
+    for (int i = 0; i < 4; ++i) request.push_back(static_cast<std::uint8_t>(password >> (8 * i)));
+    return request;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <typename Exchange>
+double perSecond(Exchange&& exchange, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBurst && ok; ++i) ok = exchange();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return kBurst / took.count();
+}
+
+void V1DriverToRaw(benchmark::State& state) {
+    const auto request = shortStatusRequest();
+    sim::DeviceSimulator simulator;
+    const auto answer = simulator.execute(sim::Protocol::V1, request, sim::ActiveFaults{}).answer;
+    vestra_bench::RawDevice device(vestra_bench::v1Frame(answer));
+    vestra_bench::RawClient raw(device.port(), vestra_bench::v1Frame(request));
+
+    auto io = std::make_unique<linkwork::TcpSocketIO>("127.0.0.1", device.port());
+    io->setTimeout(3000);
+    auto protocol = std::make_unique<vestra::ProtocolV1>(std::move(io));
+    protocol->setTimeout(3000);
+    vestra::NativeFiscalPrinter printer(std::move(protocol), false);
+    if (printer.connect().error != 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    const auto rawExchange = [&] { return raw.exchange(); };
+    const auto driverExchange = [&] { return printer.readShortStatus().error == 0; };
+
+    std::vector<double> rawRates, driverRates, ratios;
+    bool ok = true;
+    for (auto _ : state) {
+        double r = 0, d = 0;
+        if (state.iterations() % 2 == 0) {
+            r = perSecond(rawExchange, ok);
+            d = perSecond(driverExchange, ok);
+        } else {
+            d = perSecond(driverExchange, ok);
+            r = perSecond(rawExchange, ok);
+        }
+        if (!ok) {
+            state.SkipWithError("an exchange failed");
+            break;
+        }
+        rawRates.push_back(r);
+        driverRates.push_back(d);
+        ratios.push_back(d / r);
+    }
+    const double rawRate = median(rawRates);
+    const double driverRate = median(driverRates);
+    state.counters["raw/s"] = rawRate;
+    state.counters["driver/s"] = driverRate;
+    state.counters["driver/raw"] = median(ratios);
+    state.counters["min_ratio"] =
+        ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["extra_us"] =
+        rawRate > 0 && driverRate > 0 ? 1e6 / driverRate - 1e6 / rawRate : 0;
+}
+
+BENCHMARK(V1DriverToRaw)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool pinToOneCore() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before the first logger and the first thread: both inherit what is set here.
+    setenv("VESTRA_LOG_PATH", "/dev/null", 0);
+    if (!pinToOneCore()) return 1;
+    const char* flags = std::getenv("VESTRA_LOG_FLAGS");
+    benchmark::AddCustomContext("VESTRA_LOG_FLAGS", flags != nullptr ? flags : "unset (all on)");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

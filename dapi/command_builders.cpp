@@ -1,5 +1,7 @@
 #include "dapi/command_builders.hpp"
 
+#include <fmt/core.h>
+
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,8 @@ constexpr std::uint8_t kDepartment = 1;
 constexpr double kMaxQuantity = 999999.999999;
 constexpr std::size_t kInnWidth = 12;
 constexpr std::size_t kMaxTlvValue = 0xFFFF;
+// A marking code's length travels in one byte.
+constexpr std::size_t kMaxMarkingCode = 255;
 
 template <class Command, class... Args>
 void append(doc_command_list& commands, Args&&... args) {
@@ -135,6 +139,11 @@ void append_item(doc_command_list& commands, std::uint32_t password, std::uint8_
     if (!item.item_code || !item.item_code->codes) return;
     for (const std::string& code : *item.item_code->codes) {
         const std::vector<std::uint8_t> bytes = base64_decode(code);
+        if (bytes.size() > kMaxMarkingCode) {
+            throw OutOfRangeException(
+                fmt::format("marking code: {} bytes, the field takes at most {}", bytes.size(),
+                            kMaxMarkingCode));
+        }
         append<doc_command<AssignMarkCommand>>(commands, password,
                                                std::string(bytes.begin(), bytes.end()), false);
     }

@@ -13,10 +13,10 @@
 
 #include "commands/fs_receipt_commands.hpp"
 #include "commands/fs_status_commands.hpp"
+#include "commands/marking_commands.hpp"
 #include "commands/receipt_commands.hpp"
 #include "commands/shift_commands.hpp"
 #include "commands/table_commands.hpp"
-#include "dapi/marking_commands.hpp"
 #include "dapi/result_models.hpp"
 #include "protocol/byte_stream.hpp"
 
@@ -80,9 +80,14 @@ class doc_command : public basic_doc_command {
         std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
         ByteStream stream(bytes);
         stream.setReadPosition(0);
-        Answer answer;
-        Answer::fillFields(stream, command_code(), answer);
-        answer_ = std::move(answer);
+        // A command with a reader of its own reads its answer; the others by their fields.
+        if constexpr (requires { command_.readResponse(stream); }) {
+            answer_ = command_.readResponse(stream);
+        } else {
+            Answer answer;
+            Answer::fillFields(stream, command_code(), answer);
+            answer_ = std::move(answer);
+        }
         error_code_ = answer_.error;
         return command_output_json(answer_);
     }

@@ -1,5 +1,5 @@
 // The two marking commands the documents send: request bytes and answer reading.
-#include "dapi/marking_commands.hpp"
+#include "commands/marking_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +10,19 @@
 namespace vestra::dapi {
 namespace {
 
-AssignMarkFields readAssign(const char* reply) {
-    std::vector<std::uint8_t> bytes = hexToBytes(reply);
-    ByteStream stream(bytes);
-    stream.setReadPosition(0);
-    AssignMarkFields fields;
-    AssignMarkFields::fillFields(stream, 0xFF67, fields);
-    return fields;
+AssignMarkCommand::Fields readAssign(const char* reply) {
+    doc_command<AssignMarkCommand> command(30, "", false);
+    command.parse_reply(hexToBytes(reply));
+    return command.answer();
 }
 
 TEST(MarkingCommands, AssignMarkRequest) {
     EXPECT_EQ(bytesToHex(request_bytes(AssignMarkCommand(30, "ABC", false))),
               "FF671E00000003414243");
     EXPECT_EQ(bytesToHex(request_bytes(AssignMarkCommand(30, "", true))), "FF671E00000000FF000000");
-    EXPECT_NO_THROW(AssignMarkCommand(30, std::string(255, 'x'), false));
-    EXPECT_THROW(AssignMarkCommand(30, std::string(256, 'x'), false), OutOfRangeException);
+    EXPECT_NO_THROW(request_bytes(AssignMarkCommand(30, std::string(255, 'x'), false)));
+    EXPECT_THROW(request_bytes(AssignMarkCommand(30, std::string(256, 'x'), false)),
+                 OutOfRangeException);
 }
 
 TEST(MarkingCommands, AssignMarkAnswerBlocks) {
@@ -45,7 +43,7 @@ TEST(MarkingCommands, AssignMarkAnswerBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        const AssignMarkFields f = readAssign(c.reply);
+        const AssignMarkCommand::Fields f = readAssign(c.reply);
         EXPECT_EQ(f.error, 0);
         EXPECT_EQ(f.markingType, 0x0100);
         EXPECT_EQ(f.markingTypeEx, 2);
@@ -58,11 +56,10 @@ TEST(MarkingCommands, AssignMarkAnswerBlocks) {
 }
 
 TEST(MarkingCommands, NotificationExchangeStateAnswer) {
-    std::vector<std::uint8_t> bytes = hexToBytes("FF 68 00 02 03 00 04 03 02 01 18 02 1D 0C 1E 63");
-    ByteStream stream(bytes);
-    stream.setReadPosition(0);
-    MarkingNotificationsExchangeFields f;
-    ASSERT_TRUE(MarkingNotificationsExchangeFields::fillFields(stream, 0xFF68, f));
+    doc_command<GetMarkingItemsNotificationsExchangeStateCommand> command(1);
+    command.parse_reply(hexToBytes("FF 68 00 02 03 00 04 03 02 01 18 02 1D 0C 1E 63"));
+    ASSERT_EQ(command.error_code(), 0);
+    const auto& f = command.answer();
     EXPECT_EQ(f.state, 2);
     EXPECT_EQ(f.queueSize, 3);
     EXPECT_EQ(f.currentNumber, 0x01020304u);

@@ -71,7 +71,9 @@ class ConsoleApi : public ::testing::Test {
         ASSERT_TRUE(server->waitListening(port, 10s)) << server->err();
     }
     static void TearDownTestSuite() {
-        if (server != nullptr) EXPECT_EQ(server->interrupt(), 0) << server->err();
+        if (server != nullptr) {
+            EXPECT_EQ(server->interrupt(), 0) << server->err();
+        }
         delete server;
         delete tcp;
         delete simulator;
@@ -243,7 +245,9 @@ TEST(StringViewMatcher, ComparesTheStillEncodedPath) {
     for (const auto& c : cases) {
         const auto found = matcher.match(*boost::urls::parse_uri_reference(c.target));
         EXPECT_EQ(found.has_value(), c.matches) << c.target;
-        if (found) EXPECT_TRUE(found->empty());
+        if (found) {
+            EXPECT_TRUE(found->empty());
+        }
     }
 }
 

@@ -134,7 +134,9 @@ TEST(FsConsole, DocumentNumberFailures) {
         const auto r = fs.run("fs-get-doc-classic", c.args);
         EXPECT_EQ(r.exitStatus, c.status);
         EXPECT_EQ(r.out, "");
-        if (c.err != nullptr) EXPECT_EQ(r.err, c.err);
+        if (c.err != nullptr) {
+            EXPECT_EQ(r.err, c.err);
+        }
     }
 }
 

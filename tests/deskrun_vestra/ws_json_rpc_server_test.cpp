@@ -90,7 +90,9 @@ class WsJsonRpcServer : public ::testing::Test {
         ASSERT_TRUE(server->waitListening(port, 10s)) << server->err();
     }
     static void TearDownTestSuite() {
-        if (server != nullptr) EXPECT_EQ(server->interrupt(), 0) << server->err();
+        if (server != nullptr) {
+            EXPECT_EQ(server->interrupt(), 0) << server->err();
+        }
         delete server;
     }
     static inline ServerProcess* server = nullptr;

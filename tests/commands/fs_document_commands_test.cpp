@@ -18,15 +18,22 @@
 namespace vestra {
 namespace {
 
+using test::FacadeBench;
 using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
+using test::family::MethodCase;
 using test::family::Outcome;
 using test::family::outcome;
+using test::family::protocolCaseName;
+using test::family::protocolName;
+using test::family::requestCases;
+using test::family::withSetup;
 using DateTime = std::array<std::uint8_t, 5>;
-using test::FacadeBench;
-
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -335,21 +342,7 @@ TEST_P(FsDocumentEndToEnd, ValuesThatDoNotFitAreRefusedUnsent) {
     EXPECT_TRUE(bench.device.requests().empty());
 }
 
-// One call of a method, with what the test needs to know of its response.
-
-
 Outcome plain(const BaseResponse& r) { return outcome(r, true); }
-
-struct MethodCase {
-    const char* name;
-    std::uint16_t code;
-    std::size_t fieldBytes;  // data bytes of a full answer; 0 when it has none
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-    Bytes raw;  // the request inside the frame
-};
-
-// Lists a case by its name, not the raw bytes of its std::function.
-void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
 
 Bytes correction2Request() {
     Bytes rest{0x01, 0x02};
@@ -363,79 +356,84 @@ GenerateFsCorrectionReceipt2Command::Sums countingSums() {
     return sums;
 }
 
-const std::vector<MethodCase> kMethods{
-    {"StartKktReport", 0xFF05, 0, [](NativeFiscalPrinter& p) { return plain(p.startKktReport(1)); },
-     request(0x05, {0x01})},
-    {"GenerateKktReport", 0xFF06, 8,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.generateKktReport("7707083893", "0000000001012345", 0x21, 0x02);
-         return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0);
-     },
-     request(0x06, concat(registrationData(), {}))},
-    {"GenerateNewKktReport", 0xFF34, 8,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.generateNewKktReport("7707083893", "0000000001012345", 0x21, 0x02, 0x05);
-         return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0);
-     },
-     request(0x34, concat(registrationData(), {0x05}))},
-    {"ResetFsState", 0xFF07, 0, [](NativeFiscalPrinter& p) { return plain(p.resetFsState(0x16)); },
-     request(0x07, {0x16})},
-    {"CancelFsDocument", 0xFF08, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.cancelFsDocument()); }, request(0x08)},
-    {"BeginFsCorrectionReceipt", 0xFF35, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.beginFsCorrectionReceipt()); }, request(0x35)},
-    {"GenerateFsCorrectionReceipt", 0xFF36, 10,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.generateFsCorrectionReceipt(100000, 1);
-         return outcome(r, r.operatorNumber == 0 && r.receiptNumber == 0 && r.fdNumber == 0 &&
-                               r.fiscalMark == 0);
-     },
-     request(0x36, {0xA0, 0x86, 0x01, 0x00, 0x00, 0x01})},
-    {"GenerateFsCorrectionReceipt2", 0xFF4A, 10,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.generateFsCorrectionReceipt2(1, 2, countingSums(), 4);
-         return outcome(r, r.operatorNumber == 0 && r.receiptNumber == 0 && r.fdNumber == 0 &&
-                               r.fiscalMark == 0);
-     },
-     correction2Request()},
-    {"BeginFsCalculationStateReport", 0xFF37, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.beginFsCalculationStateReport()); },
-     request(0x37)},
-    {"GenerateFsCalculationReport", 0xFF38, 15,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.generateFsCalculationReport();
-         return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0 && r.unconfirmedCount == 0 &&
-                               r.firstUnconfirmedDate == std::array<std::uint8_t, 3>{});
-     },
-     request(0x38)},
-    {"BeginFsCloseFiscalMode", 0xFF3D, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.beginFsCloseFiscalMode()); }, request(0x3D)},
-    {"CloseFsFiscalMode", 0xFF3E, 9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.closeFsFiscalMode();
-         return outcome(r, r.operatorNumber == 0 && r.fdNumber == 0 && r.fiscalMark == 0);
-     },
-     request(0x3E)},
-    {"BeginFsOpenSession", 0xFF41, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.beginFsOpenSession()); }, request(0x41)},
-    {"BeginFsCloseSession", 0xFF42, 0,
-     [](NativeFiscalPrinter& p) { return plain(p.beginFsCloseSession()); }, request(0x42)},
-    {"FindFiscalDocOnNumber", 0xFF0A, 15,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.findFiscalDocOnNumber(0x01020304);
-         return outcome(r, r.documentType == 0 && r.dateTime == DateTime{} && r.fdNumber == 0 &&
-                               r.inn.empty() && r.sessionNumber == 0);
-     },
-     request(0x0A, {0x04, 0x03, 0x02, 0x01})},
-    {"FsTicketRequest", 0xFF3C, 27,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.fsTicketRequest(0x01020304);
-         return outcome(r, r.ticketDateTime == DateTime{} &&
-                               r.ofdFiscalSign == std::array<std::uint8_t, 18>{} &&
-                               r.fdNumber == 0);
-     },
-     request(0x3C, {0x04, 0x03, 0x02, 0x01})},
-};
+// Every method against the document state: it refuses as the FS does, with text bytes sent
+// along; 7 fills the fixed layouts, so a found document reads as an OFD ticket, whose answer is
+// the head alone.
+const std::vector<MethodCase> kMethods = withSetup(
+    {
+        {"StartKktReport", 0xFF05, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.startKktReport(1)); }, request(0x05, {0x01})},
+        {"GenerateKktReport", 0xFF06, 8,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.generateKktReport("7707083893", "0000000001012345", 0x21, 0x02);
+             return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0);
+         },
+         request(0x06, concat(registrationData(), {}))},
+        {"GenerateNewKktReport", 0xFF34, 8,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.generateNewKktReport("7707083893", "0000000001012345", 0x21, 0x02, 0x05);
+             return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0);
+         },
+         request(0x34, concat(registrationData(), {0x05}))},
+        {"ResetFsState", 0xFF07, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.resetFsState(0x16)); }, request(0x07, {0x16})},
+        {"CancelFsDocument", 0xFF08, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.cancelFsDocument()); }, request(0x08)},
+        {"BeginFsCorrectionReceipt", 0xFF35, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.beginFsCorrectionReceipt()); }, request(0x35)},
+        {"GenerateFsCorrectionReceipt", 0xFF36, 10,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.generateFsCorrectionReceipt(100000, 1);
+             return outcome(r, r.operatorNumber == 0 && r.receiptNumber == 0 && r.fdNumber == 0 &&
+                                   r.fiscalMark == 0);
+         },
+         request(0x36, {0xA0, 0x86, 0x01, 0x00, 0x00, 0x01})},
+        {"GenerateFsCorrectionReceipt2", 0xFF4A, 10,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.generateFsCorrectionReceipt2(1, 2, countingSums(), 4);
+             return outcome(r, r.operatorNumber == 0 && r.receiptNumber == 0 && r.fdNumber == 0 &&
+                                   r.fiscalMark == 0);
+         },
+         correction2Request()},
+        {"BeginFsCalculationStateReport", 0xFF37, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.beginFsCalculationStateReport()); },
+         request(0x37)},
+        {"GenerateFsCalculationReport", 0xFF38, 15,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.generateFsCalculationReport();
+             return outcome(r, r.fdNumber == 0 && r.fiscalMark == 0 && r.unconfirmedCount == 0 &&
+                                   r.firstUnconfirmedDate == std::array<std::uint8_t, 3>{});
+         },
+         request(0x38)},
+        {"BeginFsCloseFiscalMode", 0xFF3D, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.beginFsCloseFiscalMode()); }, request(0x3D)},
+        {"CloseFsFiscalMode", 0xFF3E, 9,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.closeFsFiscalMode();
+             return outcome(r, r.operatorNumber == 0 && r.fdNumber == 0 && r.fiscalMark == 0);
+         },
+         request(0x3E)},
+        {"BeginFsOpenSession", 0xFF41, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.beginFsOpenSession()); }, request(0x41)},
+        {"BeginFsCloseSession", 0xFF42, 0,
+         [](NativeFiscalPrinter& p) { return plain(p.beginFsCloseSession()); }, request(0x42)},
+        {"FindFiscalDocOnNumber", 0xFF0A, 15,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.findFiscalDocOnNumber(0x01020304);
+             return outcome(r, r.documentType == 0 && r.dateTime == DateTime{} && r.fdNumber == 0 &&
+                                   r.inn.empty() && r.sessionNumber == 0);
+         },
+         request(0x0A, {0x04, 0x03, 0x02, 0x01})},
+        {"FsTicketRequest", 0xFF3C, 27,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.fsTicketRequest(0x01020304);
+             return outcome(r, r.ticketDateTime == DateTime{} &&
+                                   r.ofdFiscalSign == std::array<std::uint8_t, 18>{} &&
+                                   r.fdNumber == 0);
+         },
+         request(0x3C, {0x04, 0x03, 0x02, 0x01})},
+    },
+    {.state = documentState(), .refusal = {0x02, Bytes(70, 0x31)}, .filler = 0x07});
 
 TEST(FsDocumentRequests, LayoutsOfTheLongRequests) {
     // INN of 10 digits and two blanks, registration number of 16 digits and four blanks.
@@ -448,64 +446,17 @@ TEST(FsDocumentRequests, LayoutsOfTheLongRequests) {
     EXPECT_EQ(correction[18], 3);  // the third amount
 }
 
-class FsDocumentMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-
-    FacadeBench bench{std::get<0>(GetParam()), documentState()};
-};
-
-TEST_P(FsDocumentMethod, RequestBytes) {
-    bench.device.clearRequests();
-    method().call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, method().raw);
-}
-
-// The device refuses, and sends field bytes anyway: none of them may reach the response.
-TEST_P(FsDocumentMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x02, Bytes(70, 0x31)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x02);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-using FsDocumentFixedLayout = FsDocumentMethod;
-
-// An answer one byte shorter than its fixed layout fails with -9 and leaves the link usable.
-TEST_P(FsDocumentFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code,
-                                sim::Answer{0, Bytes(method().fieldBytes - 1, 0x07)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    // 7 as the document type: an OFD ticket, whose answer is the head alone.
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes, 0x07)});
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
-
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
-
-std::string methodLabel(const testing::TestParamInfo<std::tuple<sim::Protocol, MethodCase>>& info) {
-    return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)), methodLabel);
-
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         methodLabel);
+INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentEndToEnd, kProtocols, protocolName);
+INSTANTIATE_TEST_SUITE_P(FsDocument, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(FsDocument, FamilyMethod,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(FsDocument, FamilyFixedLayout,
+                         testing::Combine(kProtocols,
+                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
+                         protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

@@ -17,13 +17,19 @@
 namespace vestra {
 namespace {
 
+using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRequest;
 using test::family::kProtocols;
-using test::family::Outcome;
+using test::family::MethodCase;
 using test::family::outcome;
-using Bytes = std::vector<std::uint8_t>;
+using test::family::protocolCaseName;
+using test::family::protocolName;
+using test::family::requestCases;
+using test::family::withSetup;
 using DateTime = std::array<std::uint8_t, 5>;
-
 
 Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -249,160 +255,112 @@ TEST_P(FsStatusEndToEnd, ExchangeAndSession) {
     EXPECT_EQ(session.receiptNumber, fs.receiptNumber);
 }
 
-// One call of a method, with what the test needs to know of its response.
-
-struct MethodCase {
-    const char* name;
-    std::uint16_t code;
-    std::size_t fieldBytes;  // data bytes after the result byte of a full answer
-    // The error a one-byte-short answer gives: -9 for a number, -11 for a text field.
-    std::int32_t shortError;
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-    Bytes raw;  // the request inside the frame, with the default password 1
-};
-
-// Lists a case by its name, not the raw bytes of its std::function.
-void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
-
-
 bool registrationAtDefaults(const FsFiscalResultsResponse& r) {
     return r.dateTime == DateTime{} && r.inn.empty() && r.rnm.empty() && r.taxCode == 0 &&
            r.fdNumber == 0 && r.fiscalMark == 0 && r.innOfd.empty() && !r.isFfd12;
 }
 
-const std::vector<MethodCase> kMethods{
-    {"GetFsStatus",
-     0xFF01,
-     30,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFsStatus();
-         return outcome(r, r.lifeState == 0 && r.warningFlags == 0 && r.dateTime == DateTime{} &&
-                               r.fsNumber.empty() && r.lastDocumentNumber == 0);
-     },
-     {0xFF, 0x01, 1, 0, 0, 0}},
-    {"GetFsNumber",
-     0xFF02,
-     16,
-     -11,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFsNumber();
-         return outcome(r, r.fsNumber.empty());
-     },
-     {0xFF, 0x02, 1, 0, 0, 0}},
-    {"GetFsDuration",
-     0xFF03,
-     5,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFsDuration();
-         return outcome(r, r.endOfLife == std::array<std::uint8_t, 3>{} &&
-                               r.registrationsLeft == 0 && r.registrationsCount == 0);
-     },
-     {0xFF, 0x03, 1, 0, 0, 0}},
-    {"GetFsVersionInfo",
-     0xFF04,
-     17,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFsVersionInfo();
-         return outcome(r, r.version.empty() && r.isDebug == 0);
-     },
-     {0xFF, 0x04, 1, 0, 0, 0}},
-    {"GetFsFiscalResults",
-     0xFF09,
-     48,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFsFiscalResults();
-         return outcome(r, registrationAtDefaults(r));
-     },
-     {0xFF, 0x09, 1, 0, 0, 0}},
-    {"GetFsFiscalResults2",
-     0xFF4C,
-     48,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFsFiscalResults2(3);
-         return outcome(r, registrationAtDefaults(r));
-     },
-     {0xFF, 0x4C, 1, 0, 0, 0, 0x03}},
-    {"GetInfoExchangeStatus",
-     0xFF39,
-     13,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getInfoExchangeStatus();
-         return outcome(r, r.exchangeStatus == 0 && r.messageCount == 0 &&
-                               r.firstDocumentNumber == 0 && r.firstDocumentDateTime == DateTime{});
-     },
-     {0xFF, 0x39, 1, 0, 0, 0}},
-    {"GetFdWithoutTicketCount",
-     0xFF3F,
-     2,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getFdWithoutTicketCount();
-         return outcome(r, r.unconfirmedCount == 0);
-     },
-     {0xFF, 0x3F, 1, 0, 0, 0}},
-    {"GetSessionParametrs",
-     0xFF40,
-     5,
-     -9,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getSessionParametrs();
-         return outcome(r, r.sessionState == 0 && r.sessionNumber == 0 && r.receiptNumber == 0);
-     },
-     {0xFF, 0x40, 1, 0, 0, 0}},
-};
+// Every method against the rich device: it refuses as the FS does, with text bytes sent along;
+// after the short answer the device itself answers, once it holds a third registration.
+const std::vector<MethodCase> kMethods = withSetup(
+    {
+        {"GetFsStatus",
+         0xFF01,
+         30,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFsStatus();
+             return outcome(r, r.lifeState == 0 && r.warningFlags == 0 &&
+                                   r.dateTime == DateTime{} && r.fsNumber.empty() &&
+                                   r.lastDocumentNumber == 0);
+         },
+         {0xFF, 0x01, 1, 0, 0, 0}},
+        // The number is a text field: cut short, it passes the end of the answer (-11).
+        {"GetFsNumber",
+         0xFF02,
+         16,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFsNumber();
+             return outcome(r, r.fsNumber.empty());
+         },
+         {0xFF, 0x02, 1, 0, 0, 0},
+         {},
+         -11},
+        {"GetFsDuration",
+         0xFF03,
+         5,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFsDuration();
+             return outcome(r, r.endOfLife == std::array<std::uint8_t, 3>{} &&
+                                   r.registrationsLeft == 0 && r.registrationsCount == 0);
+         },
+         {0xFF, 0x03, 1, 0, 0, 0}},
+        {"GetFsVersionInfo",
+         0xFF04,
+         17,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFsVersionInfo();
+             return outcome(r, r.version.empty() && r.isDebug == 0);
+         },
+         {0xFF, 0x04, 1, 0, 0, 0}},
+        {"GetFsFiscalResults",
+         0xFF09,
+         48,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFsFiscalResults();
+             return outcome(r, registrationAtDefaults(r));
+         },
+         {0xFF, 0x09, 1, 0, 0, 0}},
+        {"GetFsFiscalResults2",
+         0xFF4C,
+         48,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFsFiscalResults2(3);
+             return outcome(r, registrationAtDefaults(r));
+         },
+         {0xFF, 0x4C, 1, 0, 0, 0, 0x03}},
+        {"GetInfoExchangeStatus",
+         0xFF39,
+         13,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getInfoExchangeStatus();
+             return outcome(r, r.exchangeStatus == 0 && r.messageCount == 0 &&
+                                   r.firstDocumentNumber == 0 &&
+                                   r.firstDocumentDateTime == DateTime{});
+         },
+         {0xFF, 0x39, 1, 0, 0, 0}},
+        {"GetFdWithoutTicketCount",
+         0xFF3F,
+         2,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getFdWithoutTicketCount();
+             return outcome(r, r.unconfirmedCount == 0);
+         },
+         {0xFF, 0x3F, 1, 0, 0, 0}},
+        {"GetSessionParametrs",
+         0xFF40,
+         5,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getSessionParametrs();
+             return outcome(r, r.sessionState == 0 && r.sessionNumber == 0 && r.receiptNumber == 0);
+         },
+         {0xFF, 0x40, 1, 0, 0, 0}},
+    },
+    {.state = richState(),
+     .refusal = {0x02, Bytes(70, 0x31)},
+     .filler = '1',
+     .deviceAnswers = true,
+     .beforeDeviceAnswer = [](sim::DeviceState& s) { s.fs.registrations.resize(3); }});
 
-class FsStatusMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-
-    FacadeBench bench{std::get<0>(GetParam()), richState()};
-};
-
-TEST_P(FsStatusMethod, RequestBytes) {
-    bench.device.clearRequests();
-    method().call(*bench.printer);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, method().raw);
-}
-
-// The device refuses, and sends field bytes anyway: none of them may reach the response.
-TEST_P(FsStatusMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x02, Bytes(70, 0x31)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x02);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-// An answer one byte shorter than its fixed layout fails and leaves the link usable.
-TEST_P(FsStatusMethod, ShortAnswerThrows) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, '1')});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.code(), method().shortError);
-    }
-    bench.device.clearOverrides();
-    bench.device.updateState([](sim::DeviceState& s) { s.fs.registrations.resize(3); });
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
-
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
-
-INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusMethod,
+INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusEndToEnd, kProtocols, protocolName);
+INSTANTIATE_TEST_SUITE_P(FsStatus, FamilyRequest,
+                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(FsStatus, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         test::family::protocolCaseName);
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(FsStatus, FamilyFixedLayout,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

@@ -34,40 +34,45 @@ Bytes counting(std::size_t n) {
 const std::vector<MethodCase>& graphicsMethodCases() {
     static const std::vector<MethodCase> cases{
         // Line length 40, three lines: 11 bytes of command and 120 of lines.
-        {"LoadGraphics512", 0x4E,
+        {"LoadGraphics512", 0x4E, 1,
          [](auto& p) { return outcome(p.loadGraphics512(40, 1, 3, 1, counting(120))); },
-         request(0x4E, concat({40, 1, 0, 3, 0, 1}, counting(120))), "", 1,
-         [](const sim::DeviceState& s) {
-             const Bytes all = counting(120);
-             return s.graphics512Lines.size() == 3 &&
-                    s.graphics512Lines.at(3) == Bytes(all.begin() + 80, all.end());
-         }},
-        {"LoadGraphicsEx", 0xC4,
+         request(0x4E, concat({40, 1, 0, 3, 0, 1}, counting(120))),
+         printed("",
+                 [](const sim::DeviceState& s) {
+                     const Bytes all = counting(120);
+                     return s.graphics512Lines.size() == 3 &&
+                            s.graphics512Lines.at(3) == Bytes(all.begin() + 80, all.end());
+                 })},
+        {"LoadGraphicsEx", 0xC4, 1,
          [](auto& p) {
              return outcome(p.loadGraphicsEx(0x0105, {7, 8}));
          },
-         request(0xC4, {0x05, 0x01, 7, 8}), "", 1,
-         [](const sim::DeviceState& s) {
-             return s.graphicsLines.at(0x0105) == Bytes{7, 8};
-         }},
-        {"PrintGraphics512", 0x4D,
+         request(0xC4, {0x05, 0x01, 7, 8}),
+         printed("",
+                 [](const sim::DeviceState& s) {
+                     return s.graphicsLines.at(0x0105) == Bytes{7, 8};
+                 })},
+        {"PrintGraphics512", 0x4D, 1,
          [](auto& p) { return outcome(p.printGraphics512(1, 300, 2, 3, 0x82)); },
-         request(0x4D, {1, 0, 0x2C, 0x01, 2, 3, 0x82}), "graphics512 1 300 2 3 130", 1},
+         request(0x4D, {1, 0, 0x2C, 0x01, 2, 3, 0x82}), printed("graphics512 1 300 2 3 130")},
         // Without a device object the print flags are always sent.
-        {"PrintGraphicsEx", 0xC3, [](auto& p) { return outcome(p.printGraphicsEx(1, 300, 2)); },
-         request(0xC3, {1, 0, 0x2C, 0x01, 2}), "graphics 1 300 2", 1},
-        {"PrintBarcode", 0xC2, [](auto& p) { return outcome(p.printBarcode(123456789012ULL)); },
-         request(0xC2, {0x14, 0x1A, 0x99, 0xBE, 0x1C}), "barcode 123456789012", 1},
-        {"PrintBarcodeLine", 0xC5,
+        {"PrintGraphicsEx", 0xC3, 1, [](auto& p) { return outcome(p.printGraphicsEx(1, 300, 2)); },
+         request(0xC3, {1, 0, 0x2C, 0x01, 2}), printed("graphics 1 300 2")},
+        {"PrintBarcode", 0xC2, 1, [](auto& p) { return outcome(p.printBarcode(123456789012ULL)); },
+         request(0xC2, {0x14, 0x1A, 0x99, 0xBE, 0x1C}), printed("barcode 123456789012")},
+        {"PrintBarcodeLine", 0xC5, 1,
          [](auto& p) { return outcome(p.printBarcodeLine(0x0103, 2, counting(10))); },
-         request(0xC5, concat({0x03, 0x01, 2}, counting(10))), "barcode line 259 2 10 bytes", 1},
-        {"Print2DBarcode", 0xDE,
+         request(0xC5, concat({0x03, 0x01, 2}, counting(10))),
+         printed("barcode line 259 2 10 bytes")},
+        {"Print2DBarcode", 0xDE, 1,
          [](auto& p) { return outcome(p.print2DBarcode(0x41, 300, 1, 2, 3, 4, 5, 6, 1)); },
-         request(0xDE, {0x41, 0x2C, 0x01, 1, 2, 3, 4, 5, 6, 1}), "2d barcode 65 300 1 2 3 4 5 6 1",
-         1},
-        {"UploadData", 0xDD, [](auto& p) { return outcome(p.uploadData(0, 127, counting(64))); },
-         request(0xDD, concat({0, 127}, counting(64))), "", 1,
-         [](const sim::DeviceState& s) { return s.uploadedBlocks.at(127) == counting(64); }},
+         request(0xDE, {0x41, 0x2C, 0x01, 1, 2, 3, 4, 5, 6, 1}),
+         printed("2d barcode 65 300 1 2 3 4 5 6 1")},
+        {"UploadData", 0xDD, 1, [](auto& p) { return outcome(p.uploadData(0, 127, counting(64))); },
+         request(0xDD, concat({0, 127}, counting(64))),
+         printed(
+             "",
+             [](const sim::DeviceState& s) { return s.uploadedBlocks.at(127) == counting(64); })},
     };
     return cases;
 }

@@ -7,12 +7,9 @@
 namespace vestra::test::family {
 namespace {
 
-// Field bytes the device sends along with a refusal; none may reach the response.
-constexpr std::size_t kJunkBytes = 200;
-
 TEST_P(FamilyRequest, WireBytes) {
     const auto& [protocol, request] = GetParam();
-    FacadeBench bench(protocol);
+    FacadeBench bench(protocol, setupOf(request.setup).state);
     bench.device.clearRequests();
     request.call(*bench.printer);
     const auto sent = bench.device.requests();
@@ -20,11 +17,24 @@ TEST_P(FamilyRequest, WireBytes) {
     EXPECT_EQ(sent[0].raw, request.raw);
 }
 
-TEST_P(FamilyMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x37, Bytes(kJunkBytes, 0xAA)});
+TEST_P(FamilyAccepted, SendsItsRequestAndTakesTheAnswer) {
+    bench.device.clearRequests();
     const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x37);
-    EXPECT_EQ(r.code, method().code);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.code, answeredCode(method().code));
+    const auto sent = bench.device.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].raw, method().raw);
+    const sim::DeviceState state = bench.device.state();
+    if (r.accepted) r.accepted(state);
+    if (method().effect) method().effect(state);
+}
+
+TEST_P(FamilyMethod, NonZeroResultKeepsTheDefaults) {
+    bench.device.overrideAnswer(method().code, deviceSetup().refusal);
+    const Outcome r = method().call(*bench.printer);
+    EXPECT_EQ(r.error, deviceSetup().refusal.result);
+    EXPECT_EQ(r.code, answeredCode(method().code));
     EXPECT_TRUE(r.fieldsAtDefaults);
 }
 
@@ -33,21 +43,32 @@ TEST_P(FamilyMethod, DisconnectedFacadeAnswersMinusOne) {
     bench.device.clearRequests();
     const Outcome r = method().call(*bench.printer);
     EXPECT_EQ(r.error, -1);
-    EXPECT_EQ(r.code, method().code);
+    EXPECT_EQ(r.code, answeredCode(method().code));
     EXPECT_TRUE(r.fieldsAtDefaults);
     EXPECT_TRUE(bench.device.requests().empty());
 }
 
-TEST_P(FamilyFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
+TEST_P(FamilyFixedLayout, ShortAnswerFailsAndTheLinkStaysUsable) {
+    const std::uint8_t filler = deviceSetup().filler;
+    bench.device.overrideAnswer(method().code,
+                                sim::Answer{0, Bytes(method().fieldBytes - 1, filler)});
     try {
         method().call(*bench.printer);
         ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.code(), method().shortError);
+        if (method().shortError == OutOfRangeException::kCode) {
+            EXPECT_NE(dynamic_cast<const OutOfRangeException*>(&e), nullptr);
+        }
     }
     bench.device.clearOverrides();
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes, 1)});
+    if (deviceSetup().deviceAnswers) {
+        if (deviceSetup().beforeDeviceAnswer)
+            bench.device.updateState(deviceSetup().beforeDeviceAnswer);
+    } else {
+        bench.device.overrideAnswer(method().code,
+                                    sim::Answer{0, Bytes(method().fieldBytes, filler)});
+    }
     EXPECT_EQ(method().call(*bench.printer).error, 0);
 }
 

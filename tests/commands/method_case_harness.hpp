@@ -1,20 +1,24 @@
 #pragma once
 
 // The harness shared by the command-family tests: a facade method as a table row, the outcome
-// it left, and the parameterisation that runs every row over both protocols.
+// it left, what the rows of a family share, and the parameterisation that runs every row over
+// both protocols.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "commands/native_fiscal_printer.hpp"
 #include "protocol/byte_stream.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
+#include "tests/sim/device_state.hpp"
 
 namespace vestra::test::family {
 
@@ -35,22 +39,65 @@ R readAnswer(Bytes answer, std::uint16_t expected) {
     return response;
 }
 
+// Checks against the simulated device's state after a call.
+using StateCheck = std::function<void(const sim::DeviceState&)>;
+
 struct Outcome {
     std::int32_t error;
     std::uint16_t code;
     bool fieldsAtDefaults;
+    // What the fields of an accepted answer must hold; empty: nothing beyond the result.
+    StateCheck accepted = {};
+};
+
+// Field bytes the device sends along with a refusal; none may reach the response.
+inline constexpr std::size_t kJunkBytes = 200;
+
+// What every row of a family shares: the device the bench starts from, how it refuses, and how
+// the short-answer check proves the link still usable.
+struct DeviceSetup {
+    sim::DeviceState state = {};
+    // A refusal: the result, and field bytes no response may read.
+    sim::Answer refusal{0x37, Bytes(kJunkBytes, 0xAA)};
+    // The byte that fills the answers of the short-answer check.
+    std::uint8_t filler = 1;
+    // After the short answer the call must succeed again: answered by the full layout of filler
+    // bytes, or, with `deviceAnswers`, by the device itself once `beforeDeviceAnswer` (if any)
+    // has changed its state.
+    bool deviceAnswers = false;
+    std::function<void(sim::DeviceState&)> beforeDeviceAnswer = {};
 };
 
 struct MethodCase {
     const char* name;
-    std::uint16_t code;
+    std::uint16_t code;      // the simulator's key: the command code, or sim::serviceKey(sub-code)
     std::size_t fieldBytes;  // answer bytes after the result byte for a full answer
     std::function<Outcome(NativeFiscalPrinter&)> call;
     Bytes raw = {};  // the request inside the frame; empty: checked elsewhere
+    // What an accepted call left in the device (FamilyAccepted); empty: nothing to check.
+    StateCheck effect = {};
+    // What a one-byte-short answer fails with: -9, or -11 where the last field is a text.
+    std::int32_t shortError = -9;
+    std::shared_ptr<const DeviceSetup> setup = {};  // see withSetup; empty: a default device
 };
 
 // Without this gtest would list a case as the raw bytes of its std::function.
 inline void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
+
+// A family's rows, each run against the device and refusal of `setup`.
+inline std::vector<MethodCase> withSetup(std::vector<MethodCase> rows, DeviceSetup setup) {
+    const auto shared = std::make_shared<const DeviceSetup>(std::move(setup));
+    for (MethodCase& row : rows) row.setup = shared;
+    return rows;
+}
+
+inline const DeviceSetup& setupOf(const std::shared_ptr<const DeviceSetup>& setup) {
+    static const DeviceSetup plain;
+    return setup ? *setup : plain;
+}
+
+// The code a response carries: a service command (FE and its sub-code) answers as FE.
+inline std::uint16_t answeredCode(std::uint16_t key) { return (key >> 8) == 0xFE ? 0xFE : key; }
 
 template <class R>
 Outcome outcome(const R& r, bool fieldsAtDefaults) {
@@ -66,6 +113,11 @@ std::string caseName(const testing::TestParamInfo<std::tuple<sim::Protocol, Case
 
 // For the instantiations that pair a protocol with any case type.
 inline constexpr auto protocolCaseName = [](const auto& info) { return caseName(info); };
+
+// For the instantiations over the protocols alone.
+inline constexpr auto protocolName = [](const testing::TestParamInfo<sim::Protocol>& info) {
+    return std::string(protocolLabel(info.param));
+};
 
 // The methods whose full answer has a fixed length, for the short-answer checks.
 template <class Case>
@@ -84,16 +136,18 @@ std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {
 //                            protocolCaseName);
 // FamilyMethod: a non-zero result leaving the fields at their defaults, a disconnected facade
 // answering -1 unsent. FamilyRequest (rows of requestCases, or a family's own request table):
-// the exact request bytes. FamilyFixedLayout (rows of
-// fixedLayoutMethods): an answer one byte short of its layout throws -9 and the link stays
-// usable.
+// the exact request bytes. FamilyAccepted: the exact request bytes, the device's own answer
+// accepted, and what the call left in the device. FamilyFixedLayout (rows of
+// fixedLayoutMethods): an answer one byte short of its layout fails and the link stays usable.
 class FamilyMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
   protected:
     const MethodCase& method() const { return std::get<1>(GetParam()); }
-    FacadeBench bench{std::get<0>(GetParam())};
+    const DeviceSetup& deviceSetup() const { return setupOf(method().setup); }
+    FacadeBench bench{std::get<0>(GetParam()), deviceSetup().state};
 };
 
 using FamilyFixedLayout = FamilyMethod;
+using FamilyAccepted = FamilyMethod;
 
 // One call and the request it must send, for methods whose request varies with the
 // arguments; FamilyRequest checks each over both protocols.
@@ -101,6 +155,8 @@ struct RequestCase {
     const char* name;
     std::function<void(NativeFiscalPrinter&)> call;
     Bytes raw;  // the request inside the frame
+    std::shared_ptr<const DeviceSetup> setup =
+        {};  // the device it is sent to; empty: a default one
 };
 
 inline void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
@@ -112,7 +168,8 @@ inline std::vector<RequestCase> requestCases(const std::vector<MethodCase>& meth
     std::vector<RequestCase> result;
     for (const MethodCase& m : methods) {
         if (m.raw.empty()) continue;
-        result.push_back({m.name, [call = m.call](NativeFiscalPrinter& p) { call(p); }, m.raw});
+        result.push_back(
+            {m.name, [call = m.call](NativeFiscalPrinter& p) { call(p); }, m.raw, m.setup});
     }
     return result;
 }

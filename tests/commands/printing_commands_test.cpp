@@ -25,10 +25,16 @@ using test::Bytes;
 using test::concat;
 using test::FacadeBench;
 using test::MethodCase;
-using test::Outcome;
 using test::outcome;
+using test::printed;
 using test::request;
+using test::family::FamilyAccepted;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
 using test::family::kProtocols;
+using test::family::Outcome;
+using test::family::protocolCaseName;
+using test::family::withSetup;
 
 // `text` as a field of `width` bytes, zero-filled.
 Bytes field(const std::string& text, std::size_t width) {
@@ -42,115 +48,64 @@ const std::string kLong64(64, 'x');
 const std::string kCyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
 const Bytes kCyrillicCp1251{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2};
 
-const std::vector<MethodCase> kMethods{
-    {"Beep", 0x13, [](auto& p) { return outcome(p.beep()); }, request(0x13), "", 1},
-    {"BoldLine", 0x12, [](auto& p) { return outcome(p.printBoldLine(2, "abc")); },
-     request(0x12, concat({2}, field("abc", 20))), "bold 2 abc", 1},
-    {"BasicLine", 0x17, [](auto& p) { return outcome(p.printBasicLine(0x42, "abc")); },
-     request(0x17, concat({0x42}, field("abc", 40))), "line 66 abc", 1},
-    {"BasicLineOf64", 0x17, [](auto& p) { return outcome(p.printBasicLine(2, kLong64)); },
-     request(0x17, concat({2}, field(kLong64, 0))), "line 2 " + kLong64, 1},
-    {"BasicLineCyrillic", 0x17, [](auto& p) { return outcome(p.printBasicLine(2, kCyrillic)); },
-     request(0x17, concat({2}, concat(kCyrillicCp1251, Bytes(34, 0)))),
-     "line 2 \xCF\xF0\xE8\xE2\xE5\xF2", 1},
-    {"EmptyBasicLine", 0x17, [](auto& p) { return outcome(p.printBasicLine(2, "")); },
-     request(0x17, concat({2}, Bytes(40, 0))), "line 2 ", 1},
-    {"LineWithFont", 0x2F, [](auto& p) { return outcome(p.printBasicLineWithFont(2, 3, "abc")); },
-     request(0x2F, concat({2, 3}, field("abc", 40))), "font 2 3 abc", 1},
-    {"DocumentHeader", 0x18,
-     [](auto& p) { return outcome(p.printDocumentHeader("Invoice", 0x0102)); },
-     request(0x18, concat(field("Invoice", 30), {0x02, 0x01})), "header Invoice 258", 3},
-    {"DocumentHeaderOf30", 0x18,
-     [](auto& p) { return outcome(p.printDocumentHeader(std::string(30, 'N'), 7)); },
-     request(0x18, concat(field(std::string(30, 'N'), 30), {7, 0})),
-     "header " + std::string(30, 'N') + " 7", 3},
-    {"Test", 0x19, [](auto& p) { return outcome(p.test(10)); }, request(0x19, {10}), "test 10", 1},
-    {"CutCheck", 0x25, [](auto& p) { return outcome(p.cutCheck(1)); }, request(0x25, {1}), "cut 1",
-     1},
-    {"OpenCashDrawer", 0x28, [](auto& p) { return outcome(p.openCashDrawer(0)); },
-     request(0x28, {0}), "drawer 0", 1},
-    {"FeedDocument", 0x29, [](auto& p) { return outcome(p.feedDocument(2, 5)); },
-     request(0x29, {2, 5}), "feed 2 5", 1},
-    {"FinishDocument", 0x53, [](auto& p) { return outcome(p.finishDocument(1)); },
-     request(0x53, {1}), "finish 1", 1},
-    {"InterruptTest", 0x2B, [](auto& p) { return outcome(p.interruptTest()); }, request(0x2B),
-     "interrupt test", 1},
-    {"PrintCliche", 0x52, [](auto& p) { return outcome(p.printCliche()); }, request(0x52), "cliche",
-     1},
-    {"PrintTrailer", 0x54, [](auto& p) { return outcome(p.printTrailer()); }, request(0x54),
-     "trailer", 1},
-    {"RepeatDocument", 0x8C, [](auto& p) { return outcome(p.repeatDocument()); }, request(0x8C),
-     "repeat", 1},
-    {"ContinuePrint", 0xB0, [](auto& p) { return outcome(p.continuePrint()); }, request(0xB0),
-     "continue", 1},
-    {"BeginDocument", 0xE2, [](auto& p) { return outcome(p.beginDocument()); }, request(0xE2),
-     "begin document", 1},
-    {"EndDocument", 0xE3, [](auto& p) { return outcome(p.endDocument()); }, request(0xE3),
-     "end document", 1},
-};
+// Every printing method: the printer answers and prints, refuses with field bytes sent along,
+// and answers again after a short answer.
+const test::family::DeviceSetup kPrinter{.refusal = {0x50, Bytes(8, 0xAA)}, .deviceAnswers = true};
 
-class PrintingMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    sim::Protocol protocol() const { return std::get<0>(GetParam()); }
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
+const std::vector<MethodCase> kMethods = withSetup(
+    {
+        {"Beep", 0x13, 1, [](auto& p) { return outcome(p.beep()); }, request(0x13), printed("")},
+        {"BoldLine", 0x12, 1, [](auto& p) { return outcome(p.printBoldLine(2, "abc")); },
+         request(0x12, concat({2}, field("abc", 20))), printed("bold 2 abc")},
+        {"BasicLine", 0x17, 1, [](auto& p) { return outcome(p.printBasicLine(0x42, "abc")); },
+         request(0x17, concat({0x42}, field("abc", 40))), printed("line 66 abc")},
+        {"BasicLineOf64", 0x17, 1, [](auto& p) { return outcome(p.printBasicLine(2, kLong64)); },
+         request(0x17, concat({2}, field(kLong64, 0))), printed("line 2 " + kLong64)},
+        {"BasicLineCyrillic", 0x17, 1,
+         [](auto& p) { return outcome(p.printBasicLine(2, kCyrillic)); },
+         request(0x17, concat({2}, concat(kCyrillicCp1251, Bytes(34, 0)))),
+         printed("line 2 \xCF\xF0\xE8\xE2\xE5\xF2")},
+        {"EmptyBasicLine", 0x17, 1, [](auto& p) { return outcome(p.printBasicLine(2, "")); },
+         request(0x17, concat({2}, Bytes(40, 0))), printed("line 2 ")},
+        {"LineWithFont", 0x2F, 1,
+         [](auto& p) { return outcome(p.printBasicLineWithFont(2, 3, "abc")); },
+         request(0x2F, concat({2, 3}, field("abc", 40))), printed("font 2 3 abc")},
+        {"DocumentHeader", 0x18, 3,
+         [](auto& p) { return outcome(p.printDocumentHeader("Invoice", 0x0102)); },
+         request(0x18, concat(field("Invoice", 30), {0x02, 0x01})), printed("header Invoice 258")},
+        {"DocumentHeaderOf30", 0x18, 3,
+         [](auto& p) { return outcome(p.printDocumentHeader(std::string(30, 'N'), 7)); },
+         request(0x18, concat(field(std::string(30, 'N'), 30), {7, 0})),
+         printed("header " + std::string(30, 'N') + " 7")},
+        {"Test", 0x19, 1, [](auto& p) { return outcome(p.test(10)); }, request(0x19, {10}),
+         printed("test 10")},
+        {"CutCheck", 0x25, 1, [](auto& p) { return outcome(p.cutCheck(1)); }, request(0x25, {1}),
+         printed("cut 1")},
+        {"OpenCashDrawer", 0x28, 1, [](auto& p) { return outcome(p.openCashDrawer(0)); },
+         request(0x28, {0}), printed("drawer 0")},
+        {"FeedDocument", 0x29, 1, [](auto& p) { return outcome(p.feedDocument(2, 5)); },
+         request(0x29, {2, 5}), printed("feed 2 5")},
+        {"FinishDocument", 0x53, 1, [](auto& p) { return outcome(p.finishDocument(1)); },
+         request(0x53, {1}), printed("finish 1")},
+        {"InterruptTest", 0x2B, 1, [](auto& p) { return outcome(p.interruptTest()); },
+         request(0x2B), printed("interrupt test")},
+        {"PrintCliche", 0x52, 1, [](auto& p) { return outcome(p.printCliche()); }, request(0x52),
+         printed("cliche")},
+        {"PrintTrailer", 0x54, 1, [](auto& p) { return outcome(p.printTrailer()); }, request(0x54),
+         printed("trailer")},
+        {"RepeatDocument", 0x8C, 1, [](auto& p) { return outcome(p.repeatDocument()); },
+         request(0x8C), printed("repeat")},
+        {"ContinuePrint", 0xB0, 1, [](auto& p) { return outcome(p.continuePrint()); },
+         request(0xB0), printed("continue")},
+        {"BeginDocument", 0xE2, 1, [](auto& p) { return outcome(p.beginDocument()); },
+         request(0xE2), printed("begin document")},
+        {"EndDocument", 0xE3, 1, [](auto& p) { return outcome(p.endDocument()); }, request(0xE3),
+         printed("end document")},
+    },
+    kPrinter);
 
-    FacadeBench bench{protocol()};
-};
-
-TEST_P(PrintingMethod, SendsItsRequestAndReadsTheAnswer) {
-    bench.device.clearRequests();
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_EQ(r.operatorNumber, 1);
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, method().raw);
-    const auto state = bench.device.state();
-    if (method().event.empty()) {
-        EXPECT_TRUE(state.printerEvents.empty());
-    } else {
-        EXPECT_EQ(state.printerEvents, std::vector<std::string>{method().event});
-    }
-    if (method().code == 0x18) {
-        EXPECT_EQ(r.documentNumber, state.lastDocumentNumber);
-    }
-    if (method().effect) {
-        EXPECT_TRUE(method().effect(state));
-    }
-}
-
-// The device refuses and sends field bytes anyway: none of them may reach the response.
-TEST_P(PrintingMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x50, Bytes(8, 0xAA)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x50);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_EQ(r.operatorNumber, 0);
-    EXPECT_EQ(r.documentNumber, 0);
-}
-
-// An answer one byte shorter than its fixed layout fails with -9 and leaves the link usable.
-TEST_P(PrintingMethod, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.clearOverrides();
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
-
-TEST_P(PrintingMethod, DisconnectedFacadeAnswersMinusOneUnsent) {
-    bench.printer->disconnect();
-    bench.device.clearRequests();
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, -1);
-    EXPECT_EQ(r.code, method().code);
-    EXPECT_TRUE(bench.device.requests().empty());
-}
+// The graphics family's rows run against the same printer.
+std::vector<MethodCase> graphicsRows() { return withSetup(test::graphicsMethodCases(), kPrinter); }
 
 // ---- Texts that do not fit ------------------------------------------------------------------
 
@@ -311,24 +266,29 @@ TEST(LineSerializer, WithoutProtocolInfoTheLimitIs64) {
     EXPECT_EQ(stream.endPosition(), 6u + 64u);
 }
 
-template <class Info>
-std::string caseName(const Info& info) {
-    return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tcp, PrintingMethod,
+INSTANTIATE_TEST_SUITE_P(Printing, FamilyAccepted,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         [](const auto& info) { return caseName(info); });
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Printing, FamilyMethod,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Printing, FamilyFixedLayout,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
 
-INSTANTIATE_TEST_SUITE_P(Graphics, PrintingMethod,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(test::graphicsMethodCases())),
-                         [](const auto& info) { return caseName(info); });
+INSTANTIATE_TEST_SUITE_P(Graphics, FamilyAccepted,
+                         testing::Combine(kProtocols, testing::ValuesIn(graphicsRows())),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Graphics, FamilyMethod,
+                         testing::Combine(kProtocols, testing::ValuesIn(graphicsRows())),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Graphics, FamilyFixedLayout,
+                         testing::Combine(kProtocols, testing::ValuesIn(graphicsRows())),
+                         protocolCaseName);
 
 INSTANTIATE_TEST_SUITE_P(Tcp, LineText,
                          testing::Combine(kProtocols, testing::ValuesIn(kLineMethods)),
-                         [](const auto& info) { return caseName(info); });
+                         protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

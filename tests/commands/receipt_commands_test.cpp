@@ -21,12 +21,19 @@
 namespace vestra {
 namespace {
 
-using test::family::FamilyRequest;
-using test::family::RequestCase;
-
-using test::family::kProtocols;
-using Bytes = std::vector<std::uint8_t>;
+using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRequest;
+using test::family::kProtocols;
+using test::family::MethodCase;
+using test::family::Outcome;
+using test::family::outcome;
+using test::family::protocolCaseName;
+using test::family::protocolName;
+using test::family::RequestCase;
+using test::family::withSetup;
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -499,111 +506,79 @@ TEST_P(ReceiptEndToEnd, DeviceRefusalsArriveAsResultCodes) {
 
 // ---- Every method: refusals and short answers ----------------------------------------------
 
-struct MethodCase {
-    const char* name;
-    std::uint16_t code;
-    std::size_t fieldBytes;  // answer bytes after the result byte
-    // Calls the method; returns its error and whether every field is still at its default.
-    std::function<std::pair<std::int32_t, bool>(NativeFiscalPrinter&)> call;
-};
-
-template <class R>
-std::pair<std::int32_t, bool> outcome(const R& r, bool defaults) {
-    return {r.error, defaults};
-}
-
-std::pair<std::int32_t, bool> operatorOnly(const BaseOperatorNumberResponse& r) {
+Outcome operatorOnly(const BaseOperatorNumberResponse& r) {
     return outcome(r, r.operatorNumber == 0);
 }
 
-const std::vector<MethodCase> kMethods{
-    {"Sale", 0x80, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.sale(1, 1, 0, 0, 0, 0, 0, "")); }},
-    {"Buy", 0x81, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.buy(1, 1, 0, 0, 0, 0, 0, "")); }},
-    {"ReturnSale", 0x82, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.returnSale(1, 1, 0, 0, 0, 0, 0, "")); }},
-    {"ReturnBuy", 0x83, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.returnBuy(1, 1, 0, 0, 0, 0, 0, "")); }},
-    {"Storno", 0x84, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.storno(1, 1, 0, 0, 0, 0, 0, "")); }},
-    {"CloseCheck", 0x85, 6,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.closeCheck(1, 0, 0, 0, 0, 0, 0, 0, 0, "");
-         return outcome(r, r.operatorNumber == 0 && r.change == 0);
-     }},
-    {"Discount", 0x86, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.discount(1, 0, 0, 0, 0, "")); }},
-    {"ExtraCharge", 0x87, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.extraCharge(1, 0, 0, 0, 0, "")); }},
-    {"CancelCheck", 0x88, 1, [](NativeFiscalPrinter& p) { return operatorOnly(p.cancelCheck()); }},
-    {"SubTotal", 0x89, 6,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.subTotal();
-         return outcome(r, r.operatorNumber == 0 && r.subTotal == 0);
-     }},
-    {"DiscountStorno", 0x8A, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.discountStorno({1}, 0, 0, 0, 0, "")); }},
-    {"ExtraChargeStorno", 0x8B, 1,
-     [](NativeFiscalPrinter& p) { return operatorOnly(p.extraChargeStorno({1}, 0, 0, 0, 0, "")); }},
-    {"OpenCheck", 0x8D, 1, [](NativeFiscalPrinter& p) { return operatorOnly(p.openCheck(0)); }},
-    {"CloseCheckExtended", 0x8E, 6,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.closeCheckExtended({}, 0, 0, 0, 0, 0, "");
-         return outcome(r, r.operatorNumber == 0 && r.change == 0);
-     }},
-    {"CashIn", 0x50, 3,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.cashIn(1);
-         return outcome(r, r.operatorNumber == 0 && r.documentNumber == 0);
-     }},
-    {"CashOut", 0x51, 3,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.cashOut(1);
-         return outcome(r, r.operatorNumber == 0 && r.documentNumber == 0);
-     }},
-};
-
-class ReceiptMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-    test::FacadeBench bench{std::get<0>(GetParam())};
-};
-
-// The device refuses and sends field bytes anyway: none of them may reach the response.
-TEST_P(ReceiptMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0x37, Bytes(20, 0xAA)});
-    const auto [error, defaults] = method().call(*bench.printer);
-    EXPECT_EQ(error, 0x37);
-    EXPECT_TRUE(defaults);
-}
-
-// One byte short of the fixed layout: -9, and the link stays usable.
-TEST_P(ReceiptMethod, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.overrideAnswer(method().code, sim::Answer{0, Bytes(method().fieldBytes, 1)});
-    EXPECT_EQ(method().call(*bench.printer).first, 0);
-}
-
-auto pairName = [](const auto& info) {
-    return std::string(test::protocolLabel(std::get<0>(info.param))) + "_" +
-           std::get<1>(info.param).name;
-};
+// The device refuses with field bytes sent along; the short-answer check ends with a full
+// answer of ones.
+const std::vector<MethodCase> kMethods = withSetup(
+    {
+        {"Sale", 0x80, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.sale(1, 1, 0, 0, 0, 0, 0, "")); }},
+        {"Buy", 0x81, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.buy(1, 1, 0, 0, 0, 0, 0, "")); }},
+        {"ReturnSale", 0x82, 1,
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.returnSale(1, 1, 0, 0, 0, 0, 0, ""));
+         }},
+        {"ReturnBuy", 0x83, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.returnBuy(1, 1, 0, 0, 0, 0, 0, "")); }},
+        {"Storno", 0x84, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.storno(1, 1, 0, 0, 0, 0, 0, "")); }},
+        {"CloseCheck", 0x85, 6,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.closeCheck(1, 0, 0, 0, 0, 0, 0, 0, 0, "");
+             return outcome(r, r.operatorNumber == 0 && r.change == 0);
+         }},
+        {"Discount", 0x86, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.discount(1, 0, 0, 0, 0, "")); }},
+        {"ExtraCharge", 0x87, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.extraCharge(1, 0, 0, 0, 0, "")); }},
+        {"CancelCheck", 0x88, 1,
+         [](NativeFiscalPrinter& p) { return operatorOnly(p.cancelCheck()); }},
+        {"SubTotal", 0x89, 6,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.subTotal();
+             return outcome(r, r.operatorNumber == 0 && r.subTotal == 0);
+         }},
+        {"DiscountStorno", 0x8A, 1,
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.discountStorno({1}, 0, 0, 0, 0, ""));
+         }},
+        {"ExtraChargeStorno", 0x8B, 1,
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.extraChargeStorno({1}, 0, 0, 0, 0, ""));
+         }},
+        {"OpenCheck", 0x8D, 1, [](NativeFiscalPrinter& p) { return operatorOnly(p.openCheck(0)); }},
+        {"CloseCheckExtended", 0x8E, 6,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.closeCheckExtended({}, 0, 0, 0, 0, 0, "");
+             return outcome(r, r.operatorNumber == 0 && r.change == 0);
+         }},
+        {"CashIn", 0x50, 3,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.cashIn(1);
+             return outcome(r, r.operatorNumber == 0 && r.documentNumber == 0);
+         }},
+        {"CashOut", 0x51, 3,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.cashOut(1);
+             return outcome(r, r.operatorNumber == 0 && r.documentNumber == 0);
+         }},
+    },
+    {.refusal = {0x37, Bytes(20, 0xAA)}});
 
 INSTANTIATE_TEST_SUITE_P(Receipt, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         test::family::protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)), pairName);
-INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Receipt, FamilyMethod,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Receipt, FamilyFixedLayout,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptEndToEnd, kProtocols, protocolName);
 
 }  // namespace
 }  // namespace vestra

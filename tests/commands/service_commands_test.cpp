@@ -21,10 +21,18 @@ namespace {
 using test::FacadeBench;
 using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyAccepted;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
+using test::family::MethodCase;
 using test::family::Outcome;
+using test::family::outcome;
+using test::family::protocolCaseName;
+using test::family::protocolName;
 using test::family::readAnswer;
+using test::family::withSetup;
 
 // A password command's request with the facade's default password 1.
 Bytes request(std::uint8_t code, const Bytes& after = {}) {
@@ -274,150 +282,94 @@ TEST_P(ServiceEndToEnd, GlyphBitmapMustHoldWholeRows) {
     EXPECT_EQ(bench.device.state().customGlyphs.at(0x41), concat({8, 0, 3, 0}, Bytes(3, 0x5A)));
 }
 
-// One call of a service method and what the generic checks need of its response.
+Outcome plain(const BaseResponse& r) { return outcome(r, true); }
 
-template <class R>
-Outcome outcome(const R& r, bool fieldsAtDefaults = true) {
-    return {r.error, r.code, fieldsAtDefaults};
-}
+// Every service method against the service state: the device's own answers are accepted, it
+// refuses with field bytes sent along, and it answers again after a short answer.
+const std::vector<MethodCase> kMethods = withSetup(
+    {
+        {"ReadPrintBuffer", sim::serviceKey(0x02), 1,
+         [](auto& p) {
+             auto r = p.readPrintBuffer(0x01020304);
+             return outcome(r, r.lineLength == 0 && r.lines.empty());
+         },
+         service(0x02, {4, 3, 2, 1})},
+        {"StartBlockingMode", sim::serviceKey(0x07), 0,
+         [](auto& p) { return plain(p.startBlockingMode()); }, service(0x07)},
+        {"StopBlockingMode", sim::serviceKey(0x08), 0,
+         [](auto& p) { return plain(p.stopBlockingMode()); }, service(0x08)},
+        {"RebootToDfuMode", sim::serviceKey(0xED), 0,
+         [](auto& p) { return plain(p.rebootToDfuMode()); }, service(0xED)},
+        {"Reboot", sim::serviceKey(0xF3), 0, [](auto& p) { return plain(p.reboot()); },
+         service(0xF3)},
+        {"ProgramFactorySerial", sim::serviceKey(0xF5), 0,
+         [](auto& p) { return plain(p.programFactorySerial("12345")); },
+         service(0xF5,
+                 {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', '2', '3', '4', '5'})},
+        {"DumpRequest", 0x01, 2,
+         [](auto& p) {
+             auto r = p.dumpRequest(3);
+             return outcome(r, r.blockCount == 0);
+         },
+         request(0x01, {3})},
+        {"DumpNextData", 0x02, 3,
+         [](auto& p) {
+             auto r = p.dumpNextData();
+             return outcome(r, r.deviceCode == 0 && r.blockNumber == 0 && r.data.empty());
+         },
+         request(0x02)},
+        {"InterruptDataStream", 0x03, 0, [](auto& p) { return plain(p.interruptDataStream()); },
+         request(0x03)},
+        {"SetExchangeOptions", 0x14, 0,
+         [](auto& p) { return plain(p.setExchangeOptions(0, 6, 300)); },
+         request(0x14, {0, 6, 151})},
+        {"GetExchangeOptions", 0x15, 3,
+         [](auto& p) {
+             auto r = p.getExchangeOptions(2);
+             return outcome(r, r.operatorNumber == 0 && r.baudRate == 0 && r.timeoutCode == 0);
+         },
+         request(0x15, {2})},
+        {"CashRegisterTwoBytes", 0x1A, 7,
+         [](auto& p) {
+             auto r = p.cashRegisterRequest(std::uint16_t{300});
+             return outcome(r, r.operatorNumber == 0 && r.value == 0);
+         },
+         request(0x1A, {0x2C, 0x01})},
+        {"CashRegisterOneByte", 0x1A, 7,
+         [](auto& p) {
+             auto r = p.cashRegisterRequest(static_cast<std::uint8_t>(300));
+             return outcome(r, r.operatorNumber == 0 && r.value == 0);
+         },
+         request(0x1A, {0x2C})},
+        {"OperationRegister", 0x1B, 3,
+         [](auto& p) {
+             auto r = p.operationRegisterRequest(0xFF);
+             return outcome(r, r.operatorNumber == 0 && r.value == 0);
+         },
+         request(0x1B, {0xFF})},
+        {"TechReset", 0x16, 0, [](auto& p) { return plain(p.techReset()); }, {0x16}},
+        {"ProtocolRider",
+         0xFC,
+         0,
+         [](auto& p) {
+             auto r = p.protocolRider(Bytes{0xFC});
+             return outcome(r, r.data.empty());
+         },
+         {0xFC}},
+    },
+    {.state = serviceState(), .refusal = {0x37, Bytes(12, 0xAA)}, .deviceAnswers = true});
 
-struct MethodCase {
-    const char* name;
-    std::uint16_t key;  // the simulator's key
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-    Bytes raw;               // the request inside the frame
-    std::size_t fieldBytes;  // answer bytes of the fixed layout; 0: none or open-ended
-};
-
-// Lists a case by its name, not the raw bytes of its std::function.
-void PrintTo(const MethodCase& m, std::ostream* os) { *os << m.name; }
-
-const std::vector<MethodCase> kMethods{
-    {"ReadPrintBuffer", sim::serviceKey(0x02),
-     [](auto& p) {
-         auto r = p.readPrintBuffer(0x01020304);
-         return outcome(r, r.lineLength == 0 && r.lines.empty());
-     },
-     service(0x02, {4, 3, 2, 1}), 1},
-    {"StartBlockingMode", sim::serviceKey(0x07),
-     [](auto& p) { return outcome(p.startBlockingMode()); }, service(0x07), 0},
-    {"StopBlockingMode", sim::serviceKey(0x08),
-     [](auto& p) { return outcome(p.stopBlockingMode()); }, service(0x08), 0},
-    {"RebootToDfuMode", sim::serviceKey(0xED), [](auto& p) { return outcome(p.rebootToDfuMode()); },
-     service(0xED), 0},
-    {"Reboot", sim::serviceKey(0xF3), [](auto& p) { return outcome(p.reboot()); }, service(0xF3),
-     0},
-    {"ProgramFactorySerial", sim::serviceKey(0xF5),
-     [](auto& p) { return outcome(p.programFactorySerial("12345")); },
-     service(0xF5,
-             {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', '2', '3', '4', '5'}),
-     0},
-    {"DumpRequest", 0x01,
-     [](auto& p) {
-         auto r = p.dumpRequest(3);
-         return outcome(r, r.blockCount == 0);
-     },
-     request(0x01, {3}), 2},
-    {"DumpNextData", 0x02,
-     [](auto& p) {
-         auto r = p.dumpNextData();
-         return outcome(r, r.deviceCode == 0 && r.blockNumber == 0 && r.data.empty());
-     },
-     request(0x02), 3},
-    {"InterruptDataStream", 0x03, [](auto& p) { return outcome(p.interruptDataStream()); },
-     request(0x03), 0},
-    {"SetExchangeOptions", 0x14, [](auto& p) { return outcome(p.setExchangeOptions(0, 6, 300)); },
-     request(0x14, {0, 6, 151}), 0},
-    {"GetExchangeOptions", 0x15,
-     [](auto& p) {
-         auto r = p.getExchangeOptions(2);
-         return outcome(r, r.operatorNumber == 0 && r.baudRate == 0 && r.timeoutCode == 0);
-     },
-     request(0x15, {2}), 3},
-    {"CashRegisterTwoBytes", 0x1A,
-     [](auto& p) {
-         auto r = p.cashRegisterRequest(std::uint16_t{300});
-         return outcome(r, r.operatorNumber == 0 && r.value == 0);
-     },
-     request(0x1A, {0x2C, 0x01}), 7},
-    {"CashRegisterOneByte", 0x1A,
-     [](auto& p) {
-         auto r = p.cashRegisterRequest(static_cast<std::uint8_t>(300));
-         return outcome(r, r.operatorNumber == 0 && r.value == 0);
-     },
-     request(0x1A, {0x2C}), 7},
-    {"OperationRegister", 0x1B,
-     [](auto& p) {
-         auto r = p.operationRegisterRequest(0xFF);
-         return outcome(r, r.operatorNumber == 0 && r.value == 0);
-     },
-     request(0x1B, {0xFF}), 3},
-    {"TechReset", 0x16, [](auto& p) { return outcome(p.techReset()); }, {0x16}, 0},
-    {"ProtocolRider",
-     0xFC,
-     [](auto& p) {
-         auto r = p.protocolRider(Bytes{0xFC});
-         return outcome(r, r.data.empty());
-     },
-     {0xFC},
-     0},
-};
-
-std::uint16_t echoedCode(std::uint16_t key) { return key >= 0xFE00 ? 0xFE : key; }
-
-class ServiceMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-
-    FacadeBench bench{std::get<0>(GetParam()), serviceState()};
-};
-
-TEST_P(ServiceMethod, WireBytesAndAcceptedAnswer) {
-    bench.device.clearRequests();
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(r.code, echoedCode(method().key));
-    const auto sent = bench.device.requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw, method().raw);
-}
-
-// The device refuses and sends field bytes anyway: none of them may reach the response.
-TEST_P(ServiceMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().key, sim::Answer{0x37, Bytes(12, 0xAA)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x37);
-    EXPECT_EQ(r.code, echoedCode(method().key));
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-// An answer one byte shorter than its fixed layout fails with -9 and leaves the link usable.
-using ServiceFixedLayout = ServiceMethod;
-
-TEST_P(ServiceFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().key, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.clearOverrides();
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
-
-INSTANTIATE_TEST_SUITE_P(Tcp, ServiceMethod,
+INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, protocolName);
+INSTANTIATE_TEST_SUITE_P(Service, FamilyAccepted,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         test::family::protocolCaseName);
-
-INSTANTIATE_TEST_SUITE_P(Tcp, ServiceFixedLayout,
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Service, FamilyMethod,
+                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Service, FamilyFixedLayout,
                          testing::Combine(kProtocols,
                                           testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         test::family::protocolCaseName);
+                         protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

@@ -19,18 +19,20 @@
 namespace vestra {
 namespace {
 
-using test::family::FamilyRequest;
-using test::family::RequestCase;
-
 using test::family::Bytes;
 using test::family::concat;
+using test::family::FamilyFixedLayout;
+using test::family::FamilyMethod;
+using test::family::FamilyRequest;
 using test::family::fixedLayoutMethods;
 using test::family::kProtocols;
-using test::family::Outcome;
+using test::family::MethodCase;
 using test::family::outcome;
+using test::family::protocolCaseName;
+using test::family::protocolName;
 using test::family::readAnswer;
-
-// Reads `answer` (echoed code, result byte, fields) with R's reader.
+using test::family::RequestCase;
+using test::family::withSetup;
 
 // ---- Readers --------------------------------------------------------------------------------
 
@@ -396,127 +398,76 @@ TEST_P(StatusEndToEnd, FiscalizationParametersOfEveryRegistration) {
     }
 }
 
-// One call of a status method, with what the test needs to know of its response.
-
-struct MethodCase {
-    const char* name;
-    std::uint16_t key;       // the simulator's key of the command
-    std::size_t fieldBytes;  // answer bytes after the result byte for a full answer
-    std::function<Outcome(NativeFiscalPrinter&)> call;
-};
-
-void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
-
-const std::vector<MethodCase> kMethods{
-    {"ReadShortStatus", 0x10, 14,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readShortStatus();
-         return outcome(r, r.operatorNumber == 0 && r.flags == 0 && r.batteryVoltage == 0.0f &&
-                               r.operationCount == 0);
-     }},
-    {"ReadLongStatus", 0x11, 46,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readLongStatus();
-         return outcome(r, r.firmwareVersion.empty() && r.serialNumber == 0 && r.inn == 0 &&
-                               r.freeRecordInFm == 0);
-     }},
-    {"ReadShortIBMPrinterStatus", 0xD1, 10,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readShortIBMPrinterStatus();
-         return outcome(r, r.printerStatus == 0 && r.printerState == 0);
-     }},
-    {"GetDeviceModel", 0xFC, 6,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getDeviceModel();
-         return outcome(r, r.deviceType == 0 && r.deviceModel == 0 && r.name.empty());
-     }},
-    {"GetDeviceModelWide", 0xF7, 31,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getDeviceModelWide();
-         return outcome(r, r.flags == 0 && r.maxCmdLength == 0 && r.maxDrawLineCount512 == 0);
-     }},
-    {"GetErrorDescription", 0x6B, 0,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getErrorDescription(0x33);
-         return outcome(r, r.text.empty());
-     }},
-    {"GetLastErrorDescription", 0x6B, 0,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.getLastErrorDescription();
-         return outcome(r, r.text.empty());
-     }},
-    {"ReadBootloaderVersion", sim::serviceKey(0xEC), 4,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readBootloaderVersion();
-         return outcome(r, r.version == 0);
-     }},
-    {"Ping", sim::serviceKey(0xF2), 5,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.ping("localhost");
-         return outcome(r, r.time == 0);
-     }},
-    {"ReadNonResettableAmounts", sim::serviceKey(0xF4), 32,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readNonResettableAmounts();
-         return outcome(r, r.amounts == std::array<std::uint64_t, 4>{});
-     }},
-    {"ReadFontParametrs", 0x26, 5,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readFontParametrs(1);
-         return outcome(r, r.printWidth == 0 && r.symbolWidth == 0 && r.fontCount == 0);
-     }},
-    {"ReadFiscalizationParametrs", 0x69, 20,
-     [](NativeFiscalPrinter& p) {
-         auto r = p.readFiscalizationParametrs(1);
-         return outcome(r, r.taxInspectorPassword == 0 && r.rnm == 0 && r.inn == 0 &&
-                               r.date == std::array<std::uint8_t, 3>{});
-     }},
-};
-
-std::uint16_t echoedCode(std::uint16_t key) { return key >= 0xFE00 ? 0xFE : key; }
-
-class StatusMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
-  protected:
-    sim::Protocol protocol() const { return std::get<0>(GetParam()); }
-    const MethodCase& method() const { return std::get<1>(GetParam()); }
-
-    FacadeBench bench{protocol(), richState()};
-};
-
-// The device refuses, and sends field bytes anyway: none of them may reach the response.
-TEST_P(StatusMethod, NonZeroResultKeepsTheDefaults) {
-    bench.device.overrideAnswer(method().key, sim::Answer{0x37, Bytes(40, 0xAA)});
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, 0x37);
-    EXPECT_EQ(r.code, echoedCode(method().key));
-    EXPECT_TRUE(r.fieldsAtDefaults);
-}
-
-// An answer one byte shorter than its fixed layout fails with -9 and leaves the link usable.
-using StatusFixedLayout = StatusMethod;
-
-TEST_P(StatusFixedLayout, ShortAnswerIsOutOfRange) {
-    bench.device.overrideAnswer(method().key, sim::Answer{0, Bytes(method().fieldBytes - 1, 1)});
-    try {
-        method().call(*bench.printer);
-        ADD_FAILURE() << "no exception";
-    } catch (const OutOfRangeException& e) {
-        EXPECT_EQ(e.code(), -9);
-    }
-    bench.device.clearOverrides();
-    EXPECT_EQ(method().call(*bench.printer).error, 0);
-}
-
-// Without a link nothing is sent and every method answers -1 with its own command code.
-TEST_P(StatusMethod, DisconnectedFacadeAnswersMinusOne) {
-    bench.printer->disconnect();
-    bench.device.clearRequests();
-    const Outcome r = method().call(*bench.printer);
-    EXPECT_EQ(r.error, -1);
-    EXPECT_EQ(r.code, echoedCode(method().key));
-    EXPECT_TRUE(r.fieldsAtDefaults);
-    EXPECT_TRUE(bench.device.requests().empty());
-}
+// Every status method against the rich device: it refuses with field bytes sent along, and
+// the short-answer check ends with the device's own answer.
+const std::vector<MethodCase> kMethods = withSetup(
+    {
+        {"ReadShortStatus", 0x10, 14,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readShortStatus();
+             return outcome(r, r.operatorNumber == 0 && r.flags == 0 && r.batteryVoltage == 0.0f &&
+                                   r.operationCount == 0);
+         }},
+        {"ReadLongStatus", 0x11, 46,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readLongStatus();
+             return outcome(r, r.firmwareVersion.empty() && r.serialNumber == 0 && r.inn == 0 &&
+                                   r.freeRecordInFm == 0);
+         }},
+        {"ReadShortIBMPrinterStatus", 0xD1, 10,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readShortIBMPrinterStatus();
+             return outcome(r, r.printerStatus == 0 && r.printerState == 0);
+         }},
+        {"GetDeviceModel", 0xFC, 6,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getDeviceModel();
+             return outcome(r, r.deviceType == 0 && r.deviceModel == 0 && r.name.empty());
+         }},
+        {"GetDeviceModelWide", 0xF7, 31,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getDeviceModelWide();
+             return outcome(r, r.flags == 0 && r.maxCmdLength == 0 && r.maxDrawLineCount512 == 0);
+         }},
+        // The error descriptions are one text to the end of the answer: they have no short form.
+        {"GetErrorDescription", 0x6B, 0,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getErrorDescription(0x33);
+             return outcome(r, r.text.empty());
+         }},
+        {"GetLastErrorDescription", 0x6B, 0,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.getLastErrorDescription();
+             return outcome(r, r.text.empty());
+         }},
+        {"ReadBootloaderVersion", sim::serviceKey(0xEC), 4,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readBootloaderVersion();
+             return outcome(r, r.version == 0);
+         }},
+        {"Ping", sim::serviceKey(0xF2), 5,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.ping("localhost");
+             return outcome(r, r.time == 0);
+         }},
+        {"ReadNonResettableAmounts", sim::serviceKey(0xF4), 32,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readNonResettableAmounts();
+             return outcome(r, r.amounts == std::array<std::uint64_t, 4>{});
+         }},
+        {"ReadFontParametrs", 0x26, 5,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readFontParametrs(1);
+             return outcome(r, r.printWidth == 0 && r.symbolWidth == 0 && r.fontCount == 0);
+         }},
+        {"ReadFiscalizationParametrs", 0x69, 20,
+         [](NativeFiscalPrinter& p) {
+             auto r = p.readFiscalizationParametrs(1);
+             return outcome(r, r.taxInspectorPassword == 0 && r.rnm == 0 && r.inn == 0 &&
+                                   r.date == std::array<std::uint8_t, 3>{});
+         }},
+    },
+    {.state = richState(), .refusal = {0x37, Bytes(40, 0xAA)}, .deviceAnswers = true});
 
 // What each method puts on the wire (inside the frame), with the default password 1.
 const std::vector<RequestCase> kRequests{
@@ -547,24 +498,17 @@ const std::vector<RequestCase> kRequests{
      {0x69, 1, 0, 0, 0, 7}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
-
-INSTANTIATE_TEST_SUITE_P(Tcp, StatusMethod,
+INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, protocolName);
+INSTANTIATE_TEST_SUITE_P(Status, FamilyMethod,
                          testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         test::family::protocolCaseName);
-
-// The error descriptions are one text to the end of the answer: they have no short form.
-
-INSTANTIATE_TEST_SUITE_P(Tcp, StatusFixedLayout,
+                         protocolCaseName);
+INSTANTIATE_TEST_SUITE_P(Status, FamilyFixedLayout,
                          testing::Combine(kProtocols,
                                           testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         test::family::protocolCaseName);
-
+                         protocolCaseName);
 INSTANTIATE_TEST_SUITE_P(Status, FamilyRequest,
                          testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         test::family::protocolCaseName);
+                         protocolCaseName);
 
 }  // namespace
 }  // namespace vestra

@@ -19,20 +19,7 @@ namespace vestra {
 namespace {
 
 using test::FacadeBench;
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::Outcome;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::protocolName;
-using test::family::requestCases;
-using test::family::withSetup;
+using namespace test::family;
 using DateTime = std::array<std::uint8_t, 5>;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -447,16 +434,8 @@ TEST(FsDocumentRequests, LayoutsOfTheLongRequests) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentEndToEnd, kProtocols, protocolName);
-INSTANTIATE_TEST_SUITE_P(FsDocument, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(FsDocument, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(FsDocument, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(FsDocument, requestCases(kMethods));
+VESTRA_FAMILY_METHODS(FsDocument, kMethods);
 
 }  // namespace
 }  // namespace vestra

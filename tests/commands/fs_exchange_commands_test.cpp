@@ -20,17 +20,7 @@ namespace vestra {
 namespace {
 
 using test::FacadeBench;
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::requestCases;
+using namespace test::family;
 
 // n bytes counting up from `first`, wrapping.
 Bytes pattern(std::size_t n, std::uint8_t first = 0) {
@@ -254,21 +244,12 @@ const std::vector<MethodCase> kMethods{
      concat(concat(concat({0xFF, 0x4E}, kPassword), {0x02, 0x02, 0x01}), pattern(128, 5))},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+INSTANTIATE_TEST_SUITE_P(Tcp, FsExchangeEndToEnd, kProtocols, protocolName);
 
-INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-// The byte vectors of FF 3B and FF 0E take whatever comes; the writes answer no fields.
-INSTANTIATE_TEST_SUITE_P(FsExchange, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(FsExchange, requestCases(kMethods));
+// The byte vectors of FF 3B and FF 0E take whatever comes (no short-answer check); the writes
+// answer no fields.
+VESTRA_FAMILY_METHODS(FsExchange, kMethods);
 
 }  // namespace
 }  // namespace vestra

@@ -17,10 +17,8 @@
 namespace vestra {
 namespace {
 
-using test::family::FamilyRequest;
-using test::family::RequestCase;
+using namespace test::family;
 
-using test::family::kProtocols;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes join(std::initializer_list<Bytes> parts) {
@@ -243,12 +241,8 @@ TEST_P(FsReceiptEndToEnd, RefusalsLeaveTheFieldsAtZero) {
     EXPECT_EQ(printer.fsOperationTLVWrite({}).error, 0x37);
 }
 
-INSTANTIATE_TEST_SUITE_P(FsReceipt, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         test::family::protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+VESTRA_FAMILY_REQUESTS(FsReceipt, kRequests);
+INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptEndToEnd, kProtocols, protocolName);
 
 }  // namespace
 }  // namespace vestra

@@ -17,18 +17,7 @@
 namespace vestra {
 namespace {
 
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRequest;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::protocolName;
-using test::family::requestCases;
-using test::family::withSetup;
+using namespace test::family;
 using DateTime = std::array<std::uint8_t, 5>;
 
 Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -352,15 +341,8 @@ const std::vector<MethodCase> kMethods = withSetup(
      .beforeDeviceAnswer = [](sim::DeviceState& s) { s.fs.registrations.resize(3); }});
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusEndToEnd, kProtocols, protocolName);
-INSTANTIATE_TEST_SUITE_P(FsStatus, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(FsStatus, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(FsStatus, FamilyFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(FsStatus, requestCases(kMethods));
+VESTRA_FAMILY_METHODS(FsStatus, kMethods);
 
 }  // namespace
 }  // namespace vestra

@@ -205,11 +205,8 @@ TEST_P(GraphicsOnDevice, TwoDimensionalBarcodeAnswerTail) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, GraphicsOnDevice,
-                         testing::Values(sim::Protocol::V1, sim::Protocol::V2),
-                         [](const auto& info) {
-                             return std::string(test::protocolLabel(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Tcp, GraphicsOnDevice, test::family::kProtocols,
+                         test::family::protocolName);
 
 }  // namespace
 }  // namespace vestra

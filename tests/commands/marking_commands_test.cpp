@@ -18,20 +18,7 @@ namespace vestra {
 namespace {
 
 using test::FacadeBench;
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRefusal;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::RefusalCase;
-using test::family::refusalName;
-using test::family::requestCases;
+using namespace test::family;
 
 // A password command's request with the facade's default password 1.
 Bytes request(std::uint8_t low, const Bytes& after = {}) {
@@ -146,16 +133,8 @@ const std::vector<MethodCase> kMethods{
      request(0x73, {0x04, 0x03, 0x02, 0x01, 0xCD, 0xAB})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Marking, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Marking, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Marking, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(Marking, requestCases(kMethods));
+VESTRA_FAMILY_METHODS(Marking, kMethods);
 
 const std::vector<RefusalCase> kRefusals{
     // A one-byte length cannot say 256.
@@ -317,9 +296,7 @@ TEST_P(MarkingAnswer, FixedLayouts) {
     EXPECT_EQ(loading.notificationSize, 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, MarkingAnswer, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+INSTANTIATE_TEST_SUITE_P(Tcp, MarkingAnswer, kProtocols, protocolName);
 
 // ---- Sessions against the simulated FS --------------------------------------------------------
 
@@ -413,9 +390,7 @@ TEST_P(MarkingSession, FsServices) {
     EXPECT_TRUE(bench.device.state().marking.authorized);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, MarkingSession, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+INSTANTIATE_TEST_SUITE_P(Tcp, MarkingSession, kProtocols, protocolName);
 
 }  // namespace
 }  // namespace vestra

@@ -130,10 +130,8 @@ std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {
 }
 
 // The checks every facade method of a family goes through, over both protocols. A family
-// instantiates them with its table of cases:
-//   INSTANTIATE_TEST_SUITE_P(Marking, FamilyMethod,
-//                            testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-//                            protocolCaseName);
+// instantiates them with its table of cases (see the macros at the end):
+//   VESTRA_FAMILY_METHODS(Marking, kMethods);
 // FamilyMethod: a non-zero result leaving the fields at their defaults, a disconnected facade
 // answering -1 unsent. FamilyRequest (rows of requestCases, or a family's own request table):
 // the exact request bytes. FamilyAccepted: the exact request bytes, the device's own answer
@@ -190,3 +188,21 @@ inline constexpr auto refusalName = [](const testing::TestParamInfo<RefusalCase>
 };
 
 }  // namespace vestra::test::family
+
+// A family's rows through FamilyMethod, and those with a fixed layout through FamilyFixedLayout.
+#define VESTRA_FAMILY_METHODS(prefix, rows)          \
+    VESTRA_FAMILY_CHECK(prefix, FamilyMethod, rows); \
+    VESTRA_FAMILY_CHECK(prefix, FamilyFixedLayout, ::vestra::test::family::fixedLayoutMethods(rows))
+
+// A family's request rows (RequestCase) through FamilyRequest.
+#define VESTRA_FAMILY_REQUESTS(prefix, cases) VESTRA_FAMILY_CHECK(prefix, FamilyRequest, cases)
+
+// A family's rows through FamilyAccepted, against the device's own answers.
+#define VESTRA_FAMILY_ACCEPTED(prefix, rows) VESTRA_FAMILY_CHECK(prefix, FamilyAccepted, rows)
+
+// One check over both protocols and every case; the check's name must be visible unqualified.
+#define VESTRA_FAMILY_CHECK(prefix, check, cases)                                           \
+    INSTANTIATE_TEST_SUITE_P(                                                               \
+        prefix, check,                                                                      \
+        ::testing::Combine(::vestra::test::family::kProtocols, ::testing::ValuesIn(cases)), \
+        ::vestra::test::family::protocolCaseName)

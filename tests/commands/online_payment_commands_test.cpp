@@ -21,20 +21,7 @@ namespace vestra {
 namespace {
 
 using test::FacadeBench;
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRefusal;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::RefusalCase;
-using test::family::refusalName;
-using test::family::requestCases;
+using namespace test::family;
 
 const Money5 kSum12345{0x39, 0x30, 0x00, 0x00, 0x00};
 
@@ -87,16 +74,8 @@ const std::vector<MethodCase> kMethods{
      {0xFF, 0x53}},
 };
 
-INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(requestCases(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(OnlinePayment, requestCases(kMethods));
+VESTRA_FAMILY_METHODS(OnlinePayment, kMethods);
 
 const std::vector<RefusalCase> kRefusals{
     {"IdWithoutCp1251Form",
@@ -171,9 +150,7 @@ TEST_P(OnlinePaymentAnswer, Token) {
     EXPECT_EQ(printer.kivoGenerateToken().token, std::string(10, 'A'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, OnlinePaymentAnswer, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+INSTANTIATE_TEST_SUITE_P(Tcp, OnlinePaymentAnswer, kProtocols, protocolName);
 
 class OnlinePaymentSession : public testing::TestWithParam<sim::Protocol> {
   protected:
@@ -221,9 +198,7 @@ TEST_P(OnlinePaymentSession, NoPasswordWhateverItIs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, OnlinePaymentSession, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+INSTANTIATE_TEST_SUITE_P(Tcp, OnlinePaymentSession, kProtocols, protocolName);
 
 // ---- Secrets in the transport trace ------------------------------------------------------------
 

@@ -21,20 +21,11 @@
 namespace vestra {
 namespace {
 
-using test::Bytes;
-using test::concat;
 using test::FacadeBench;
-using test::MethodCase;
 using test::outcome;
 using test::printed;
 using test::request;
-using test::family::FamilyAccepted;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::kProtocols;
-using test::family::Outcome;
-using test::family::protocolCaseName;
-using test::family::withSetup;
+using namespace test::family;
 
 // `text` as a field of `width` bytes, zero-filled.
 Bytes field(const std::string& text, std::size_t width) {
@@ -266,25 +257,11 @@ TEST(LineSerializer, WithoutProtocolInfoTheLimitIs64) {
     EXPECT_EQ(stream.endPosition(), 6u + 64u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Printing, FamilyAccepted,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Printing, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Printing, FamilyFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
+VESTRA_FAMILY_ACCEPTED(Printing, kMethods);
+VESTRA_FAMILY_METHODS(Printing, kMethods);
 
-INSTANTIATE_TEST_SUITE_P(Graphics, FamilyAccepted,
-                         testing::Combine(kProtocols, testing::ValuesIn(graphicsRows())),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Graphics, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(graphicsRows())),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Graphics, FamilyFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(graphicsRows())),
-                         protocolCaseName);
+VESTRA_FAMILY_ACCEPTED(Graphics, graphicsRows());
+VESTRA_FAMILY_METHODS(Graphics, graphicsRows());
 
 INSTANTIATE_TEST_SUITE_P(Tcp, LineText,
                          testing::Combine(kProtocols, testing::ValuesIn(kLineMethods)),

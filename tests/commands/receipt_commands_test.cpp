@@ -21,19 +21,7 @@
 namespace vestra {
 namespace {
 
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRequest;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::Outcome;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::protocolName;
-using test::family::RequestCase;
-using test::family::withSetup;
+using namespace test::family;
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -569,15 +557,8 @@ const std::vector<MethodCase> kMethods = withSetup(
     },
     {.refusal = {0x37, Bytes(20, 0xAA)}});
 
-INSTANTIATE_TEST_SUITE_P(Receipt, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Receipt, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Receipt, FamilyFixedLayout,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(Receipt, kRequests);
+VESTRA_FAMILY_METHODS(Receipt, kMethods);
 INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptEndToEnd, kProtocols, protocolName);
 
 }  // namespace

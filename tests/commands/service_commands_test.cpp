@@ -19,20 +19,7 @@ namespace vestra {
 namespace {
 
 using test::FacadeBench;
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyAccepted;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::Outcome;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::protocolName;
-using test::family::readAnswer;
-using test::family::withSetup;
+using namespace test::family;
 
 // A password command's request with the facade's default password 1.
 Bytes request(std::uint8_t code, const Bytes& after = {}) {
@@ -360,16 +347,8 @@ const std::vector<MethodCase> kMethods = withSetup(
     {.state = serviceState(), .refusal = {0x37, Bytes(12, 0xAA)}, .deviceAnswers = true});
 
 INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, protocolName);
-INSTANTIATE_TEST_SUITE_P(Service, FamilyAccepted,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Service, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Service, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
+VESTRA_FAMILY_ACCEPTED(Service, kMethods);
+VESTRA_FAMILY_METHODS(Service, kMethods);
 
 }  // namespace
 }  // namespace vestra

@@ -21,24 +21,9 @@
 namespace vestra {
 namespace {
 
-using test::family::Bytes;
+using namespace test::family;
 using Date = std::array<std::uint8_t, 3>;
 using test::FacadeBench;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRefusal;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::Outcome;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::readAnswer;
-using test::family::RefusalCase;
-using test::family::refusalName;
-using test::family::RequestCase;
 
 // A local time of this machine (ctest pins TZ) as a time point.
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
@@ -380,20 +365,10 @@ TEST(FiscalizationCommand, MasksBothPasswords) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shift, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(Shift, kRequests);
 INSTANTIATE_TEST_SUITE_P(Shift, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
-INSTANTIATE_TEST_SUITE_P(Shift, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Shift, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+VESTRA_FAMILY_METHODS(Shift, kMethods);
+INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, protocolName);
 
 }  // namespace
 }  // namespace vestra

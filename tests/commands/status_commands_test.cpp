@@ -19,20 +19,7 @@
 namespace vestra {
 namespace {
 
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::protocolName;
-using test::family::readAnswer;
-using test::family::RequestCase;
-using test::family::withSetup;
+using namespace test::family;
 
 // ---- Readers --------------------------------------------------------------------------------
 
@@ -499,16 +486,8 @@ const std::vector<RequestCase> kRequests{
 };
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, protocolName);
-INSTANTIATE_TEST_SUITE_P(Status, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Status, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Status, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         protocolCaseName);
+VESTRA_FAMILY_METHODS(Status, kMethods);
+VESTRA_FAMILY_REQUESTS(Status, kRequests);
 
 }  // namespace
 }  // namespace vestra

@@ -22,22 +22,7 @@ namespace vestra {
 namespace {
 
 using test::FacadeBench;
-using test::family::Bytes;
-using test::family::concat;
-using test::family::FamilyFixedLayout;
-using test::family::FamilyMethod;
-using test::family::FamilyRefusal;
-using test::family::FamilyRequest;
-using test::family::fixedLayoutMethods;
-using test::family::kProtocols;
-using test::family::MethodCase;
-using test::family::Outcome;
-using test::family::outcome;
-using test::family::protocolCaseName;
-using test::family::readAnswer;
-using test::family::RefusalCase;
-using test::family::refusalName;
-using test::family::RequestCase;
+using namespace test::family;
 
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
                                                 int second) {
@@ -445,20 +430,10 @@ TEST(SetNewSCPasswordCommand, MasksBothPasswords) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FamilyRequest,
-                         testing::Combine(kProtocols, testing::ValuesIn(kRequests)),
-                         protocolCaseName);
+VESTRA_FAMILY_REQUESTS(Table, kRequests);
 INSTANTIATE_TEST_SUITE_P(Table, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
-INSTANTIATE_TEST_SUITE_P(Table, FamilyMethod,
-                         testing::Combine(kProtocols, testing::ValuesIn(kMethods)),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Table, FamilyFixedLayout,
-                         testing::Combine(kProtocols,
-                                          testing::ValuesIn(fixedLayoutMethods(kMethods))),
-                         protocolCaseName);
-INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, [](const auto& info) {
-    return std::string(test::protocolLabel(info.param));
-});
+VESTRA_FAMILY_METHODS(Table, kMethods);
+INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, protocolName);
 
 }  // namespace
 }  // namespace vestra

@@ -18,7 +18,6 @@
 namespace vestra {
 namespace {
 
-using test::FacadeBench;
 using namespace test::family;
 using DateTime = std::array<std::uint8_t, 5>;
 
@@ -179,11 +178,8 @@ sim::DeviceState documentState() {
     return s;
 }
 
-class FsDocumentEndToEnd : public testing::TestWithParam<sim::Protocol> {
+class FsDocumentEndToEnd : public OnDevice<documentState> {
   protected:
-    FacadeBench bench{GetParam(), documentState()};
-    NativeFiscalPrinter& printer = *bench.printer;
-
     std::uint32_t lastDocumentNumber() const { return bench.device.state().fs.lastDocumentNumber; }
 };
 

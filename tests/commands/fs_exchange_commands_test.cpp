@@ -19,7 +19,6 @@
 namespace vestra {
 namespace {
 
-using test::FacadeBench;
 using namespace test::family;
 
 // n bytes counting up from `first`, wrapping.
@@ -56,11 +55,7 @@ sim::DeviceState exchangeState() {
     return s;
 }
 
-class FsExchangeEndToEnd : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam(), exchangeState()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using FsExchangeEndToEnd = OnDevice<exchangeState>;
 
 TEST_P(FsExchangeEndToEnd, OutboxReadInBlocks) {
     const auto state = printer.getFsBufferData();

@@ -179,11 +179,7 @@ TEST(CloseFsCheckExReader, FiscalMarkIsUnsigned) {
     EXPECT_EQ(r.fiscalMark, 4294967295u);
 }
 
-class FsReceiptEndToEnd : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    test::FacadeBench bench{GetParam()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using FsReceiptEndToEnd = OnDevice<>;
 
 TEST_P(FsReceiptEndToEnd, OperationsTlvsAndClose) {
     // 2.5 x 100.00 with the sum left to the device, then one with its sum given.

@@ -108,8 +108,6 @@ TEST(FsReaders, SessionParametersCutBeforeTheReceiptNumberAreOutOfRange) {
 
 // ---- End to end -------------------------------------------------------------------------------
 
-using test::FacadeBench;
-
 sim::FsRegistration longRegistration() {
     sim::FsRegistration r;
     r.dateTime = {25, 3, 4, 5, 6};
@@ -172,10 +170,8 @@ void expectRegistration(const FsFiscalResultsResponse& r, const sim::FsRegistrat
     EXPECT_EQ(r.extendedReasonCode, f.extendedReasonCode);
 }
 
-class FsStatusEndToEnd : public testing::TestWithParam<sim::Protocol> {
+class FsStatusEndToEnd : public OnDevice<richState> {
   protected:
-    FacadeBench bench{GetParam(), richState()};
-    NativeFiscalPrinter& printer = *bench.printer;
     const sim::FsState fs = bench.device.state().fs;
 };
 

@@ -17,7 +17,6 @@
 namespace vestra {
 namespace {
 
-using test::FacadeBench;
 using namespace test::family;
 
 // A password command's request with the facade's default password 1.
@@ -171,15 +170,7 @@ sim::DeviceState markingState() {
     return s;
 }
 
-class MarkingAnswer : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam(), markingState()};
-    NativeFiscalPrinter& printer = *bench.printer;
-
-    void answer(std::uint16_t code, const Bytes& data) {
-        bench.device.overrideAnswer(code, sim::Answer{0, data});
-    }
-};
+using MarkingAnswer = OnDevice<markingState>;
 
 // The server fields of a check result are present by their count and the server's error.
 TEST_P(MarkingAnswer, CheckResultServerFields) {
@@ -300,11 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Tcp, MarkingAnswer, kProtocols, protocolName);
 
 // ---- Sessions against the simulated FS --------------------------------------------------------
 
-class MarkingSession : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam(), markingState()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using MarkingSession = OnDevice<markingState>;
 
 TEST_P(MarkingSession, CodeCheckedAssignedAndAccepted) {
     const auto check = printer.checkMarkingItem(1, 0, ascii(kCode31), {});

@@ -147,6 +147,22 @@ class FamilyMethod : public testing::TestWithParam<std::tuple<sim::Protocol, Met
 using FamilyFixedLayout = FamilyMethod;
 using FamilyAccepted = FamilyMethod;
 
+inline sim::DeviceState defaultDevice() { return {}; }
+
+// The fixture of a family's end-to-end tests: a facade on a simulated device over the protocol
+// of the test's parameter, the device starting from State().
+template <sim::DeviceState (*State)() = defaultDevice>
+class OnDevice : public testing::TestWithParam<sim::Protocol> {
+  protected:
+    // Answers every request with this key with result 0 and these fields, until cleared.
+    void answer(std::uint16_t key, const Bytes& fields) {
+        bench.device.overrideAnswer(key, sim::Answer{0, fields});
+    }
+
+    FacadeBench bench{GetParam(), State()};
+    NativeFiscalPrinter& printer = *bench.printer;
+};
+
 // One call and the request it must send, for methods whose request varies with the
 // arguments; FamilyRequest checks each over both protocols.
 struct RequestCase {

@@ -20,7 +20,6 @@
 namespace vestra {
 namespace {
 
-using test::FacadeBench;
 using namespace test::family;
 
 const Money5 kSum12345{0x39, 0x30, 0x00, 0x00, 0x00};
@@ -93,15 +92,7 @@ const std::vector<RefusalCase> kRefusals{
 
 INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
 
-class OnlinePaymentAnswer : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam()};
-    NativeFiscalPrinter& printer = *bench.printer;
-
-    void answer(std::uint16_t code, const Bytes& data) {
-        bench.device.overrideAnswer(code, sim::Answer{0, data});
-    }
-};
+using OnlinePaymentAnswer = OnDevice<>;
 
 TEST_P(OnlinePaymentAnswer, PaymentState) {
     answer(0xFF51, {0x01, 0x02, 0x39, 0x30, 0x00, 0x00, 0x00, 0x03, 0x41, 0x42, 0x00});
@@ -152,11 +143,7 @@ TEST_P(OnlinePaymentAnswer, Token) {
 
 INSTANTIATE_TEST_SUITE_P(Tcp, OnlinePaymentAnswer, kProtocols, protocolName);
 
-class OnlinePaymentSession : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using OnlinePaymentSession = OnDevice<>;
 
 TEST_P(OnlinePaymentSession, PaymentStartedThenQueried) {
     EXPECT_EQ(printer.onlinePaymentState().error, 0x08);

@@ -382,11 +382,7 @@ TEST(ReceiptTextLimit, PropertiesThatFailToLoadStopTheCommand) {
 
 // ---- End to end ---------------------------------------------------------------------------
 
-class ReceiptEndToEnd : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    test::FacadeBench bench{GetParam()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using ReceiptEndToEnd = OnDevice<>;
 
 TEST_P(ReceiptEndToEnd, SaleReceiptWithAdjustmentsAndChange) {
     ASSERT_EQ(printer.openCheck(0).error, 0);

@@ -18,7 +18,6 @@
 namespace vestra {
 namespace {
 
-using test::FacadeBench;
 using namespace test::family;
 
 // A password command's request with the facade's default password 1.
@@ -84,11 +83,7 @@ sim::DeviceState serviceState() {
     return s;
 }
 
-class ServiceEndToEnd : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam(), serviceState()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using ServiceEndToEnd = OnDevice<serviceState>;
 
 TEST_P(ServiceEndToEnd, PrintBufferFromTheFirstLineAskedFor) {
     const auto all = printer.readPrintBuffer(0);

@@ -23,7 +23,6 @@ namespace {
 
 using namespace test::family;
 using Date = std::array<std::uint8_t, 3>;
-using test::FacadeBench;
 
 // A local time of this machine (ctest pins TZ) as a time point.
 std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
@@ -247,11 +246,7 @@ sim::DeviceState shiftState() {
     return s;
 }
 
-class ShiftEndToEnd : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam(), shiftState()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using ShiftEndToEnd = OnDevice<shiftState>;
 
 TEST_P(ShiftEndToEnd, ASessionFromOpeningToItsDailyReport) {
     const auto opened = printer.openSession();

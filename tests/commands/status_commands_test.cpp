@@ -166,8 +166,6 @@ TEST(Readers, NonZeroResultOrWrongEchoLeavesTheFields) {
 
 // ---- End to end -------------------------------------------------------------------------------
 
-using test::FacadeBench;
-
 // A device state whose every answered field differs from the response defaults.
 sim::DeviceState richState() {
     sim::DeviceState s;
@@ -224,10 +222,8 @@ sim::DeviceState richState() {
     return s;
 }
 
-class StatusEndToEnd : public testing::TestWithParam<sim::Protocol> {
+class StatusEndToEnd : public OnDevice<richState> {
   protected:
-    FacadeBench bench{GetParam(), richState()};
-    NativeFiscalPrinter& printer = *bench.printer;
     const sim::DeviceState state = bench.device.state();
 };
 

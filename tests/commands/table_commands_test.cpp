@@ -311,11 +311,7 @@ TEST(ReadTableWithoutAnswer, KeepsTheDefaultKindAndSize) {
 
 // ---- End to end -------------------------------------------------------------------------------
 
-class TableEndToEnd : public testing::TestWithParam<sim::Protocol> {
-  protected:
-    FacadeBench bench{GetParam()};
-    NativeFiscalPrinter& printer = *bench.printer;
-};
+using TableEndToEnd = OnDevice<>;
 
 TEST_P(TableEndToEnd, DescribesTablesAndFieldsAsTheDeviceKeepsThem) {
     const auto state = bench.device.state();

@@ -197,12 +197,8 @@ TEST_P(LineText, FreeFrameSpaceOnDevicesWithBit23) {
 
 // A device whose properties cannot be loaded ends the line command with the loader's code.
 TEST_P(LineText, PropertiesThatCannotBeLoadedEndTheCommandUnsent) {
-    struct FailingDevice : test::SerializerDevice {
-        FailingDevice() : SerializerDevice({}) {}
-        SerializerProperties getSerializerProperties() override {
-            throw BadCommandResultException(0x33);
-        }
-    } device;
+    test::SerializerDevice device{{}};
+    device.failure = 0x33;
     bench.printer->getProtocol().setDevice(&device);
     bench.device.clearRequests();
     EXPECT_EQ(method().call(*bench.printer, "abc").error, 0x33);

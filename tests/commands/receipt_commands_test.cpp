@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "commands/device_context.hpp"
-#include "device/fdo_sender_config.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "tests/commands/method_case_harness.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
+#include "tests/commands/serializer_device.hpp"
 
 namespace vestra {
 namespace {
@@ -34,48 +32,7 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 const Bytes kPassword{1, 0, 0, 0};
 
-// A device that answers only what serialisers ask: the capability word and the command length.
-class SerializerDevice : public DeviceContext {
-  public:
-    SerializerDevice(bool bit23, std::uint16_t maxCmdLength) {
-        properties_.flags = bit23 ? (1ULL << 23) : 0;
-        properties_.maxCmdLength = maxCmdLength;
-    }
-    SerializerProperties getSerializerProperties() override {
-        if (failure != 0) throw BadCommandResultException(failure);
-        return properties_;
-    }
-
-    // A model command that fails while the properties are loaded.
-    std::int32_t failure = 0;
-
-    std::uint64_t readTable8Value() override { unused(); }
-    std::string getOperatorName() override { unused(); }
-    void setOperatorName(const std::string&) override { unused(); }
-    std::string getSysAdminName() override { unused(); }
-    void setSysAdminName(const std::string&) override { unused(); }
-    bool recoverFromError(std::int32_t) override { unused(); }
-    std::string getTable5String(std::uint8_t) override { unused(); }
-    void setTable5String(std::uint8_t, const std::string&) override { unused(); }
-    std::string getTable6String(std::uint8_t) override { unused(); }
-    void setTable6String(std::uint8_t, const std::string&) override { unused(); }
-    std::uint64_t getTable6Int(std::uint8_t) override { unused(); }
-    void setTable6Int(std::uint8_t, std::uint16_t) override { unused(); }
-    std::uint8_t getDeviceKind() override { unused(); }
-    void noop() override { unused(); }
-    DeviceProperties& getDeviceProperties() override { unused(); }
-    bool startOfdExchange(std::uint64_t) override { unused(); }
-    void stopOfdExchange() override { unused(); }
-    void setOfdConfig(const FDOSenderConfig&) override { unused(); }
-    FDOSenderConfig getOfdConfig() override { unused(); }
-    std::string getErrorDescription(std::int32_t) override { unused(); }
-    void applyPassword() override {}
-
-  private:
-    [[noreturn]] static void unused() { throw std::logic_error("not used by serialisers"); }
-
-    SerializerProperties properties_;
-};
+using test::SerializerDevice;
 
 const std::string k40(40, 'x');
 

@@ -5,6 +5,17 @@
 #include "protocol/exceptions.hpp"
 
 namespace vestra::test::family {
+
+void expectBothPasswordsMasked(const BaseCommand& command) {
+    ByteStream stream(std::size_t{0});
+    stream.reset();
+    command.serialize(stream, nullptr);
+    ASSERT_EQ(command.secretSpans(), (std::vector<SecretSpan>{{1, 4}, {5, 4}}));
+    ASSERT_GE(stream.endPosition(), 9u);
+    EXPECT_EQ(Bytes(stream.buffer().begin() + 5, stream.buffer().begin() + 9),
+              (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
+}
+
 namespace {
 
 TEST_P(FamilyRequest, WireBytes) {

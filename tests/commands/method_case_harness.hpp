@@ -42,6 +42,10 @@ R readAnswer(Bytes answer, std::uint16_t expected) {
 // Checks against the simulated device's state after a call.
 using StateCheck = std::function<void(const sim::DeviceState&)>;
 
+// A command with a one-byte code, the operator password and a second password 0xA1B2C3D4
+// after it: the trace masks both passwords, and the second travels as the device reads it.
+void expectBothPasswordsMasked(const BaseCommand& command);
+
 struct Outcome {
     std::int32_t error;
     std::uint16_t code;

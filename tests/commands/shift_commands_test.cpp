@@ -350,14 +350,7 @@ TEST_P(ShiftEndToEnd, RangedFiscalReports) {
 // The new tax inspector's password is a secret of its own: the trace masks it with the
 // operator password.
 TEST(FiscalizationCommand, MasksBothPasswords) {
-    const FiscalizationCommand command(0x01020304, 0xA1B2C3D4, 1, 2);
-    ByteStream stream(std::size_t{0});
-    stream.reset();
-    command.serialize(stream, nullptr);
-    const auto spans = command.secretSpans();
-    ASSERT_EQ(spans, (std::vector<SecretSpan>{{1, 4}, {5, 4}}));
-    EXPECT_EQ(Bytes(stream.buffer().begin() + 5, stream.buffer().begin() + 9),
-              (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
+    expectBothPasswordsMasked(FiscalizationCommand(0x01020304, 0xA1B2C3D4, 1, 2));
 }
 
 VESTRA_FAMILY_REQUESTS(Shift, kRequests);

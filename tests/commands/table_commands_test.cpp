@@ -416,14 +416,9 @@ TEST_P(TableEndToEnd, SettingsWithCommandsOfTheirOwn) {
     EXPECT_EQ(bench.device.state().serviceCenterPassword, 777u);
 }
 
+// The new service-centre password is a secret of its own, like the operator's.
 TEST(SetNewSCPasswordCommand, MasksBothPasswords) {
-    const SetNewSCPasswordCommand command(0x01020304, 0xA1B2C3D4);
-    ByteStream stream(std::size_t{0});
-    stream.reset();
-    command.serialize(stream, nullptr);
-    ASSERT_EQ(command.secretSpans(), (std::vector<SecretSpan>{{1, 4}, {5, 4}}));
-    EXPECT_EQ(Bytes(stream.buffer().begin() + 5, stream.buffer().begin() + 9),
-              (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
+    expectBothPasswordsMasked(SetNewSCPasswordCommand(0x01020304, 0xA1B2C3D4));
 }
 
 VESTRA_FAMILY_REQUESTS(Table, kRequests);

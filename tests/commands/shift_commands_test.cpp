@@ -24,20 +24,6 @@ namespace {
 using namespace test::family;
 using Date = std::array<std::uint8_t, 3>;
 
-// A local time of this machine (ctest pins TZ) as a time point.
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
-                                                int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
-
 // ---- Readers --------------------------------------------------------------------------------
 
 TEST(ShiftReaders, RangeOfDatesAndSessions) {

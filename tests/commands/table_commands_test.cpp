@@ -24,19 +24,6 @@ namespace {
 using test::FacadeBench;
 using namespace test::family;
 
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
-
 // A 40-byte name field holding `name`.
 Bytes nameField(const std::string& name) {
     Bytes field(name.begin(), name.end());

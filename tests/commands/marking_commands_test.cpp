@@ -149,7 +149,7 @@ const std::vector<RefusalCase> kRefusals{
      [](NativeFiscalPrinter& p) { return p.assignMark("01\xC3", true).error; }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Marking, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
+VESTRA_FAMILY_REFUSALS(Marking, kRefusals);
 
 // ---- Answers --------------------------------------------------------------------------------
 

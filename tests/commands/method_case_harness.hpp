@@ -150,13 +150,15 @@ std::vector<Case> fixedLayoutMethods(const std::vector<Case>& methods) {
 }
 
 // The checks every facade method of a family goes through, over both protocols. A family
-// instantiates them with its table of cases (see the macros at the end):
+// instantiates them with its tables of cases, a line a check (see the macros at the end):
 //   VESTRA_FAMILY_METHODS(Marking, kMethods);
+//   VESTRA_FAMILY_REFUSALS(Marking, kRefusals);
 // FamilyMethod: a non-zero result leaving the fields at their defaults, a disconnected facade
 // answering -1 unsent. FamilyRequest (rows of requestCases, or a family's own request table):
 // the exact request bytes. FamilyAccepted: the exact request bytes, the device's own answer
 // accepted, and what the call left in the device. FamilyFixedLayout (rows of
 // fixedLayoutMethods): an answer one byte short of its layout fails and the link stays usable.
+// FamilyRefusal (below): arguments refused before anything is sent.
 class FamilyMethod : public testing::TestWithParam<std::tuple<sim::Protocol, MethodCase>> {
   protected:
     const MethodCase& method() const { return std::get<1>(GetParam()); }
@@ -189,8 +191,8 @@ struct RequestCase {
     const char* name;
     std::function<void(NativeFiscalPrinter&)> call;
     Bytes raw;  // the request inside the frame
-    std::shared_ptr<const DeviceSetup> setup =
-        {};  // the device it is sent to; empty: a default one
+    // The device it is sent to; empty: a default one.
+    std::shared_ptr<const DeviceSetup> setup = {};
 };
 
 inline void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
@@ -235,6 +237,11 @@ inline constexpr auto refusalName = [](const testing::TestParamInfo<RefusalCase>
 
 // A family's rows through FamilyAccepted, against the device's own answers.
 #define VESTRA_FAMILY_ACCEPTED(prefix, rows) VESTRA_FAMILY_CHECK(prefix, FamilyAccepted, rows)
+
+// A family's refusals (RefusalCase) through FamilyRefusal.
+#define VESTRA_FAMILY_REFUSALS(prefix, cases)                                   \
+    INSTANTIATE_TEST_SUITE_P(prefix, FamilyRefusal, ::testing::ValuesIn(cases), \
+                             ::vestra::test::family::refusalName)
 
 // One check over both protocols and every case; the check's name must be visible unqualified.
 #define VESTRA_FAMILY_CHECK(prefix, check, cases)                                           \

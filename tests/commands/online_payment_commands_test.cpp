@@ -90,7 +90,7 @@ const std::vector<RefusalCase> kRefusals{
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(OnlinePayment, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
+VESTRA_FAMILY_REFUSALS(OnlinePayment, kRefusals);
 
 using OnlinePaymentAnswer = OnDevice<>;
 

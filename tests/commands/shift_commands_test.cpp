@@ -340,7 +340,7 @@ TEST(FiscalizationCommand, MasksBothPasswords) {
 }
 
 VESTRA_FAMILY_REQUESTS(Shift, kRequests);
-INSTANTIATE_TEST_SUITE_P(Shift, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
+VESTRA_FAMILY_REFUSALS(Shift, kRefusals);
 VESTRA_FAMILY_METHODS(Shift, kMethods);
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, protocolName);
 

@@ -409,7 +409,7 @@ TEST(SetNewSCPasswordCommand, MasksBothPasswords) {
 }
 
 VESTRA_FAMILY_REQUESTS(Table, kRequests);
-INSTANTIATE_TEST_SUITE_P(Table, FamilyRefusal, testing::ValuesIn(kRefusals), refusalName);
+VESTRA_FAMILY_REFUSALS(Table, kRefusals);
 VESTRA_FAMILY_METHODS(Table, kMethods);
 INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, protocolName);
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "deskrun_vestra/web_api.hpp"
+#include "deskrun_vestra/ws_rpc_session.hpp"
 #include "tests/deskrun_vestra/ws_rpc_client.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/tcp_front_end.hpp"
@@ -102,6 +103,33 @@ std::string run_client(std::uint16_t port, const std::string& id, const OwnSimul
     return {};
 }
 
+// Five times and then until `done`: creates a context, lists the contexts, calls on it, is refused
+// a second websocket on the held context, deletes the context while its websocket is open and calls
+// on the open session once more. Answers the first fault.
+std::string churn_contexts(std::uint16_t port, const std::atomic<bool>& done) {
+    for (int k = 0; k < 5 || !done.load(); ++k) {
+        const std::string id = "churn_" + std::to_string(k % 3);
+        const std::string target = "/classic/" + id;
+        if (request(port, http::verb::post, target).status != 201u) return "create " + target;
+        if (request(port, http::verb::post, target).status != 409u) return "again " + target;
+        const auto list = request(port, http::verb::get, "/classic");
+        if (list.status != 200u || list.body.find(R"({"id":")" + id + "\"}") == std::string::npos)
+            return "list: " + list.body;
+        RpcClient client(port, target);
+        if (client.rpc("Set_Department", "[3]").at("result") != nullptr ||
+            client.rpc("Get_Department").at("result") != 3) {
+            return "calls on " + target;
+        }
+        RpcClient second(port, "/classic/held");
+        if (second.read() != deskrun::kSessionRefusedText || !second.closed_by_peer())
+            return "second websocket on the held context";
+        if (request(port, http::verb::delete_, target).status != 200u) return "delete " + target;
+        if (request(port, http::verb::delete_, target).status != 404u) return "gone " + target;
+        if (client.rpc("Get_Department").at("result") != 3) return "open session of " + target;
+    }
+    return {};
+}
+
 TEST(ParallelContexts, TwoClientsOnTheirOwnSimulatorsWhileContextsComeAndGo) {
     InProcessServer server;
     const OwnSimulator first(111111, sim::Protocol::V1);
@@ -109,30 +137,15 @@ TEST(ParallelContexts, TwoClientsOnTheirOwnSimulatorsWhileContextsComeAndGo) {
     ASSERT_EQ(request(server.port, http::verb::post, "/classic/left").status, 201u);
     ASSERT_EQ(request(server.port, http::verb::post, "/classic/right").status, 201u);
 
+    // A context whose websocket stays open throughout: the churn's second websockets on it are
+    // refused.
+    ASSERT_EQ(request(server.port, http::verb::post, "/classic/held").status, 201u);
+    RpcClient held(server.port, "/classic/held");
+    ASSERT_EQ(held.rpc("Get_Department").at("result"), 0);
+
     std::atomic<bool> done{false};
     std::string churn_fault;
-    std::thread churn([&] {
-        for (int k = 0; !done.load() && churn_fault.empty(); ++k) {
-            const std::string target = "/classic/churn_" + std::to_string(k % 3);
-            if (request(server.port, http::verb::post, target).status != 201u) {
-                churn_fault = "create " + target;
-                break;
-            }
-            if (request(server.port, http::verb::get, "/classic").status != 200u) {
-                churn_fault = "list";
-                break;
-            }
-            {
-                RpcClient client(server.port, target);
-                if (client.rpc("Set_Department", "[3]").at("result") != nullptr ||
-                    client.rpc("Get_Department").at("result") != 3) {
-                    churn_fault = "calls on " + target;
-                }
-            }
-            if (request(server.port, http::verb::delete_, target).status != 200u)
-                churn_fault = "delete " + target;
-        }
-    });
+    std::thread churn([&] { churn_fault = churn_contexts(server.port, done); });
     std::string left_fault;
     std::thread left(
         [&] { left_fault = run_client(server.port, "left", first, 111111, 1000, 40); });

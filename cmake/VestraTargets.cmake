@@ -6,7 +6,10 @@ target_compile_options(vestra_options INTERFACE -Wall -Wextra)
 # them.
 string(TOLOWER "${VESTRA_SANITIZE}" vestra_sanitize)
 if(vestra_sanitize STREQUAL "thread")
-  target_compile_options(vestra_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  # GCC warns at every memory fence, which the sanitizer does not model (Asio's handler
+  # invocation has them); the locks that order Asio's queues are modelled.
+  target_compile_options(vestra_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
   target_link_options(vestra_options INTERFACE -fsanitize=thread)
 elseif(VESTRA_SANITIZE)
   target_compile_options(vestra_options INTERFACE -fsanitize=address,undefined

@@ -130,6 +130,17 @@ std::string churn_contexts(std::uint16_t port, const std::atomic<bool>& done) {
     return {};
 }
 
+// Runs `body` and answers its fault, or the text of what it threw (a refused connection, a reply
+// that is no JSON or lacks a member): the client threads never end the program.
+template <class Body>
+std::string fault_of(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return std::string("threw: ") + e.what();
+    }
+}
+
 TEST(ParallelContexts, TwoClientsOnTheirOwnSimulatorsWhileContextsComeAndGo) {
     InProcessServer server;
     const OwnSimulator first(111111, sim::Protocol::V1);
@@ -145,11 +156,15 @@ TEST(ParallelContexts, TwoClientsOnTheirOwnSimulatorsWhileContextsComeAndGo) {
 
     std::atomic<bool> done{false};
     std::string churn_fault;
-    std::thread churn([&] { churn_fault = churn_contexts(server.port, done); });
+    std::thread churn(
+        [&] { churn_fault = fault_of([&] { return churn_contexts(server.port, done); }); });
     std::string left_fault;
-    std::thread left(
-        [&] { left_fault = run_client(server.port, "left", first, 111111, 1000, 40); });
-    const std::string right_fault = run_client(server.port, "right", second, 222222, 9000, 40);
+    std::thread left([&] {
+        left_fault =
+            fault_of([&] { return run_client(server.port, "left", first, 111111, 1000, 40); });
+    });
+    const std::string right_fault =
+        fault_of([&] { return run_client(server.port, "right", second, 222222, 9000, 40); });
     left.join();
     done = true;
     churn.join();

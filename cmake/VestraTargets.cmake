@@ -1,7 +1,17 @@
 # Warnings and sanitizers for every target of our own.
 add_library(vestra_options INTERFACE)
 target_compile_options(vestra_options INTERFACE -Wall -Wextra)
-if(VESTRA_SANITIZE)
+# VESTRA_SANITIZE: ON (or any true value) builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer; "thread" builds with ThreadSanitizer, which cannot be combined with
+# them.
+string(TOLOWER "${VESTRA_SANITIZE}" vestra_sanitize)
+if(vestra_sanitize STREQUAL "thread")
+  # GCC warns at every memory fence, which the sanitizer does not model (Asio's handler
+  # invocation has them); the locks that order Asio's queues are modelled.
+  target_compile_options(vestra_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+  target_link_options(vestra_options INTERFACE -fsanitize=thread)
+elseif(VESTRA_SANITIZE)
   target_compile_options(vestra_options INTERFACE -fsanitize=address,undefined
                          -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # Sanitized programs are linked position-dependent: a position-independent one spends about half

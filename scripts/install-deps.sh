@@ -11,4 +11,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libboost-date-time1.81-dev libboost-json1.81-dev libboost-url1.81-dev \
     libmbedtls-dev libspdlog-dev libfmt-dev cimg-dev libzint-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    socat openssl curl ca-certificates >/dev/null
+    socat openssl curl ca-certificates python3 python3-websockets >/dev/null

@@ -31,8 +31,24 @@ if [ -x scripts/fuzz.sh ]; then
     fuzz_summary=$(grep -E '^fuzz: [0-9]+ passed' "$BUILD/fuzz.log" || echo "fuzz: did not finish")
     echo "$fuzz_summary" | grep -q ', 0 failed$' || status=1
 fi
+# Device contexts in parallel under ThreadSanitizer, and the Python client against a server built
+# the same way: a few test programs in a tree of their own. The cold build of their libraries
+# takes about 8 minutes on two cores, so this runs only on request (VESTRA_TSAN=1).
+tsan_summary="thread sanitizer build: not run (VESTRA_TSAN=1 runs it)"
+if [ "${VESTRA_TSAN:-0}" = 1 ]; then
+    TSAN=${VESTRA_TSAN_BUILD:-build-tsan}
+    cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRA_SANITIZE=thread \
+        -DVESTRA_TESTS=ON >/dev/null
+    cmake --build "$TSAN" --target test_ws_rpc_contexts deskrun vestra-sim
+    { ctest --test-dir "$TSAN" -R '^(ParallelContexts[.]|ws_json_rpc_client_test[.]py$)' \
+        --output-on-failure --timeout 300; echo $? >"$TSAN/ctest.rc"; } | tee "$TSAN/ctest.log"
+    [ "$(cat "$TSAN/ctest.rc")" -eq 0 ] || status=1
+    tsan_summary="thread sanitizer build: $(grep -E 'tests passed|tests failed out of' "$TSAN/ctest.log" \
+        || echo "no summary")"
+fi
 echo "== totals =="
 { grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "no summary"; } | sed 's/^/sanitizer build: /'
 { grep -E 'tests passed|tests failed out of' "$RELEASE/ctest.log" || echo "no summary"; } | sed 's/^/release build: /'
 echo "$fuzz_summary"
+echo "$tsan_summary"
 exit $status

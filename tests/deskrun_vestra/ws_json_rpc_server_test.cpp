@@ -11,6 +11,7 @@
 
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/deskrun_vestra/server_process.hpp"
+#include "tests/deskrun_vestra/ws_rpc_client.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/tcp_front_end.hpp"
 
@@ -22,64 +23,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
-
-struct HttpAnswer {
-    unsigned status = 0;
-    std::string body;
-};
-
-HttpAnswer request(std::uint16_t port, http::verb verb, const std::string& target) {
-    net::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    http::request<http::string_body> req{verb, target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    req.prepare_payload();
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    return {res.result_int(), res.body()};
-}
-
-// A websocket client of one device context.
-class RpcClient {
-  public:
-    RpcClient(std::uint16_t port, const std::string& target) : ws_(ioc_) {
-        beast::get_lowest_layer(ws_).connect(
-            tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-        ws_.handshake("127.0.0.1", target);
-    }
-    // Sends one message and answers the reply's text; `binary` tells the reply's type.
-    std::string call(const std::string& message, bool text = true, bool* reply_text = nullptr) {
-        ws_.text(text);
-        ws_.write(net::buffer(message));
-        return read(reply_text);
-    }
-    std::string read(bool* reply_text = nullptr) {
-        beast::flat_buffer buffer;
-        ws_.read(buffer);
-        if (reply_text != nullptr) *reply_text = ws_.got_text();
-        return beast::buffers_to_string(buffer.data());
-    }
-    // Whether the server closes the connection now.
-    bool closed_by_peer() {
-        beast::flat_buffer buffer;
-        beast::error_code ec;
-        ws_.read(buffer, ec);
-        return ec == beast::websocket::error::closed || ec == net::error::eof ||
-               ec == net::error::connection_reset;
-    }
-    boost::json::value rpc(const std::string& method, const std::string& params = {}) {
-        std::string message = R"({"jsonrpc":"2.0","id":1,"method":")" + method + "\"";
-        if (!params.empty()) message += ",\"params\":" + params;
-        return boost::json::parse(call(message + "}"));
-    }
-
-  private:
-    net::io_context ioc_;
-    beast::websocket::stream<beast::tcp_stream> ws_;
-};
 
 class WsJsonRpcServer : public ::testing::Test {
   protected:

@@ -1,15 +1,22 @@
 // JSON-RPC calls per second through the websocket server: a Get_ of a property (no device), over
-// loopback websockets to 1, 10 and 100 device contexts. Each round writes one request on every
-// context's websocket, then reads every reply, so the contexts' calls are in flight together.
+// loopback websockets to 1, 10 and 100 device contexts. Each context's client keeps one request
+// in flight: it sends the next as soon as the reply to the last is read. The clients run on up
+// to VESTRA_BENCH_CLIENT_THREADS threads (default 2), so the server's side is what is measured.
 //
 //   build-rel/bench/bench_ws_json_rpc --benchmark_min_time=2
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -52,49 +59,111 @@ RpcServer& server() {
     return instance;
 }
 
-void create_context(std::uint16_t port, const std::string& id) {
+unsigned http_request(std::uint16_t port, http::verb verb, const std::string& target) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    http::request<http::empty_body> req{http::verb::post, "/classic/" + id, 11};
+    http::request<http::empty_body> req{verb, target, 11};
     req.set(http::field::host, "127.0.0.1");
     http::write(stream, req);
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
     http::read(stream, buffer, res);
+    return res.result_int();
 }
+
+unsigned client_threads() {
+    const char* text = std::getenv("VESTRA_BENCH_CLIENT_THREADS");
+    const int threads = text != nullptr ? std::atoi(text) : 2;
+    return static_cast<unsigned>(std::max(threads, 1));
+}
+
+// The client of one device context: a websocket on which one call is always in flight until
+// stopped.
+class Caller {
+  public:
+    Caller(net::io_context& ioc, std::uint16_t port, const std::string& target) : ws_(ioc) {
+        beast::get_lowest_layer(ws_).connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws_.handshake("127.0.0.1", target);
+        ws_.text(true);
+    }
+
+    void start() { call(); }
+    void stop() { stopping_.store(true, std::memory_order_relaxed); }
+    std::uint64_t calls() const { return calls_.load(std::memory_order_relaxed); }
+    bool failed() const { return failed_; }
+    void close() {
+        beast::error_code ec;
+        ws_.close(beast::websocket::close_code::normal, ec);
+    }
+
+  private:
+    void call() {
+        ws_.async_write(net::buffer(kRequest), [this](beast::error_code ec, std::size_t) {
+            if (ec) return fail();
+            ws_.async_read(reply_, [this](beast::error_code ec, std::size_t) {
+                if (ec || reply_.size() == 0) return fail();
+                reply_.clear();
+                calls_.fetch_add(1, std::memory_order_relaxed);
+                if (!stopping_.load(std::memory_order_relaxed)) call();
+            });
+        });
+    }
+    void fail() { failed_ = true; }
+
+    static constexpr std::string_view kRequest = R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})";
+    beast::websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer reply_;
+    std::atomic<std::uint64_t> calls_{0};
+    std::atomic<bool> stopping_{false};
+    bool failed_ = false;
+};
 
 void BM_GetPropertyCalls(benchmark::State& state) {
     const auto contexts = static_cast<std::size_t>(state.range(0));
     const std::uint16_t port = server().port;
-    net::io_context ioc;
-    std::vector<std::unique_ptr<beast::websocket::stream<beast::tcp_stream>>> sockets;
+    const std::size_t threads = std::min<std::size_t>(client_threads(), contexts);
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    for (std::size_t t = 0; t < threads; ++t) loops.push_back(std::make_unique<net::io_context>());
+
     static int run = 0;
     ++run;
+    std::vector<std::string> ids;
+    std::vector<std::unique_ptr<Caller>> callers;
     for (std::size_t i = 0; i < contexts; ++i) {
-        const std::string id = "b" + std::to_string(run) + "_" + std::to_string(i);
-        create_context(port, id);
-        auto ws = std::make_unique<beast::websocket::stream<beast::tcp_stream>>(ioc);
-        beast::get_lowest_layer(*ws).connect(
-            tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-        ws->handshake("127.0.0.1", "/classic/" + id);
-        ws->text(true);
-        sockets.push_back(std::move(ws));
-    }
-    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})";
-    beast::flat_buffer buffer;
-    for (auto _ : state) {
-        for (auto& ws : sockets) ws->write(net::buffer(request));
-        for (auto& ws : sockets) {
-            buffer.clear();
-            ws->read(buffer);
+        ids.push_back(fmt::format("b{}_{}", run, i));
+        if (http_request(port, http::verb::post, "/classic/" + ids.back()) != 201) {
+            return state.SkipWithError("the context was not created");
         }
+        callers.push_back(
+            std::make_unique<Caller>(*loops[i % threads], port, "/classic/" + ids.back()));
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * contexts));
-    for (auto& ws : sockets) {
-        beast::error_code ec;
-        ws->close(beast::websocket::close_code::normal, ec);
+    const auto total_calls = [&] {
+        std::uint64_t total = 0;
+        for (const auto& caller : callers) total += caller->calls();
+        return total;
+    };
+
+    for (auto& caller : callers) caller->start();
+    std::vector<std::thread> runners;
+    for (auto& loop : loops) runners.emplace_back([&loop] { loop->run(); });
+    // Every context answered once: the clients are running.
+    while (total_calls() < contexts) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const std::uint64_t first = total_calls();
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::uint64_t last = total_calls();
+    state.SetItemsProcessed(static_cast<std::int64_t>(last - first));
+
+    for (auto& caller : callers) caller->stop();
+    for (auto& runner : runners) runner.join();
+    for (auto& caller : callers) {
+        if (caller->failed()) state.SkipWithError("a call failed");
+        caller->close();
     }
+    callers.clear();
+    for (const auto& id : ids) http_request(port, http::verb::delete_, "/classic/" + id);
 }
 BENCHMARK(BM_GetPropertyCalls)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 

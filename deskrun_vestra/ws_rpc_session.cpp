@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json.hpp>
@@ -17,6 +18,18 @@ namespace deskrun {
 namespace {
 
 const char* kind_of(bool text) { return text ? "text" : "binary"; }
+
+// Compact JSON text of `value` into `out`, whose storage is kept from one reply to the next.
+void serialize_into(std::string& out, const boost::json::value& value) {
+    boost::json::serializer serializer;
+    serializer.reset(&value);
+    out.clear();
+    while (!serializer.done()) {
+        const std::size_t used = out.size();
+        out.resize(std::max<std::size_t>(out.capacity(), used + 256));
+        out.resize(used + serializer.read(out.data() + used, out.size() - used).size());
+    }
+}
 
 }  // namespace
 
@@ -99,7 +112,7 @@ void ws_rpc_session::dispatch_rpc_message(const boost::json::value& request) {
         logger_->trace("about to call single rpc");
         vestra::invoke_classic_call(iface, request, response);
     }
-    reply_ = boost::json::serialize(response);
+    serialize_into(reply_, response);
     reply_log_.clear();
     if (logger_->should_log(spdlog::level::trace)) {
         auto masked = vestra::masked_for_log(response);

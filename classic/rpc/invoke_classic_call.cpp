@@ -25,6 +25,13 @@ boost::system::system_error rpc_error(error code, const std::string& what) {
     return boost::system::system_error(json_rpc::make_error_code(code), what);
 }
 
+// A response object with its "jsonrpc" member, room made for the answer and the "id".
+json::object response_head() {
+    json::object head(3);
+    head.emplace("jsonrpc", "2.0");
+    return head;
+}
+
 // The finishing step, run on every way out: the "id" (once the request passed the check), the
 // answer handed to the caller, the written callback removed.
 class rpc_finisher {
@@ -44,7 +51,7 @@ class rpc_finisher {
     }
     void request_checked(const json::object& request) { request_ = &request; }
 
-    json::object response{{"jsonrpc", "2.0"}};
+    json::object response = response_head();
 
   private:
     classic_interface* iface_;

@@ -1,7 +1,8 @@
 // JSON-RPC calls per second through the websocket server: a Get_ of a property (no device), over
 // loopback websockets to 1, 10 and 100 device contexts. Each context's client keeps one request
-// in flight: it sends the next as soon as the reply to the last is read. The clients run on up
-// to VESTRA_BENCH_CLIENT_THREADS threads (default 2), so the server's side is what is measured.
+// in flight: it sends the next as soon as the reply to the last is read. The clients share
+// VESTRA_BENCH_CLIENT_THREADS threads (default 1), each running an event loop, or blocking calls
+// when it serves one context alone.
 //
 //   build-rel/bench/bench_ws_json_rpc --benchmark_min_time=2
 
@@ -74,7 +75,7 @@ unsigned http_request(std::uint16_t port, http::verb verb, const std::string& ta
 
 unsigned client_threads() {
     const char* text = std::getenv("VESTRA_BENCH_CLIENT_THREADS");
-    const int threads = text != nullptr ? std::atoi(text) : 2;
+    const int threads = text != nullptr ? std::atoi(text) : 1;
     return static_cast<unsigned>(std::max(threads, 1));
 }
 
@@ -90,9 +91,21 @@ class Caller {
     }
 
     void start() { call(); }
+    // The same loop with blocking calls, for a thread that serves this context alone: no trip
+    // through an event loop between a request and its reply.
+    void run_blocking() {
+        beast::error_code ec;
+        while (!stopping_.load(std::memory_order_relaxed)) {
+            ws_.write(net::buffer(kRequest), ec);
+            if (!ec) ws_.read(reply_, ec);
+            if (ec || reply_.size() == 0) return fail();
+            reply_.clear();
+            calls_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
     void stop() { stopping_.store(true, std::memory_order_relaxed); }
     std::uint64_t calls() const { return calls_.load(std::memory_order_relaxed); }
-    bool failed() const { return failed_; }
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
     void close() {
         beast::error_code ec;
         ws_.close(beast::websocket::close_code::normal, ec);
@@ -110,14 +123,14 @@ class Caller {
             });
         });
     }
-    void fail() { failed_ = true; }
+    void fail() { failed_.store(true, std::memory_order_relaxed); }
 
     static constexpr std::string_view kRequest = R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})";
     beast::websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer reply_;
     std::atomic<std::uint64_t> calls_{0};
     std::atomic<bool> stopping_{false};
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 void BM_GetPropertyCalls(benchmark::State& state) {
@@ -145,11 +158,23 @@ void BM_GetPropertyCalls(benchmark::State& state) {
         return total;
     };
 
-    for (auto& caller : callers) caller->start();
     std::vector<std::thread> runners;
-    for (auto& loop : loops) runners.emplace_back([&loop] { loop->run(); });
+    for (std::size_t t = 0; t < threads; ++t) {
+        if (contexts == threads) {
+            runners.emplace_back([caller = callers[t].get()] { caller->run_blocking(); });
+            continue;
+        }
+        for (std::size_t i = t; i < contexts; i += threads) callers[i]->start();
+        runners.emplace_back([loop = loops[t].get()] { loop->run(); });
+    }
+    const auto any_failed = [&] {
+        return std::any_of(callers.begin(), callers.end(),
+                           [](const auto& c) { return c->failed(); });
+    };
     // Every context answered once: the clients are running.
-    while (total_calls() < contexts) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (total_calls() < contexts && !any_failed()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     const std::uint64_t first = total_calls();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -158,10 +183,8 @@ void BM_GetPropertyCalls(benchmark::State& state) {
 
     for (auto& caller : callers) caller->stop();
     for (auto& runner : runners) runner.join();
-    for (auto& caller : callers) {
-        if (caller->failed()) state.SkipWithError("a call failed");
-        caller->close();
-    }
+    if (any_failed()) state.SkipWithError("a call failed");
+    for (auto& caller : callers) caller->close();
     callers.clear();
     for (const auto& id : ids) http_request(port, http::verb::delete_, "/classic/" + id);
 }

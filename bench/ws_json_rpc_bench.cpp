@@ -1,5 +1,7 @@
-// JSON-RPC calls per second through the websocket server: a Get_ of a property (no device), over
-// loopback websockets to 1, 10 and 100 device contexts. Each context's client keeps one request
+// JSON-RPC calls per second through the websocket server over loopback websockets to 1, 10 and
+// 100 device contexts: a Get_ of a property (no device), and for comparison a Set_ whose setter
+// acts (no device either), which the server runs on the context's strand of its worker pool, the
+// way it runs every method. Each context's client keeps one request
 // in flight: it sends the next as soon as the reply to the last is read. The clients share
 // VESTRA_BENCH_CLIENT_THREADS threads (default 1), each running an event loop, or blocking calls
 // when it serves one context alone.
@@ -22,6 +24,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,7 +86,9 @@ unsigned client_threads() {
 // stopped.
 class Caller {
   public:
-    Caller(net::io_context& ioc, std::uint16_t port, const std::string& target) : ws_(ioc) {
+    Caller(net::io_context& ioc, std::uint16_t port, const std::string& target,
+           std::string_view request)
+        : ws_(ioc), request_(request) {
         beast::get_lowest_layer(ws_).connect(
             tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
         ws_.handshake("127.0.0.1", target);
@@ -96,7 +101,7 @@ class Caller {
     void run_blocking() {
         beast::error_code ec;
         while (!stopping_.load(std::memory_order_relaxed)) {
-            ws_.write(net::buffer(kRequest), ec);
+            ws_.write(net::buffer(request_), ec);
             if (!ec) ws_.read(reply_, ec);
             if (ec || reply_.size() == 0) return fail();
             reply_.clear();
@@ -113,7 +118,7 @@ class Caller {
 
   private:
     void call() {
-        ws_.async_write(net::buffer(kRequest), [this](beast::error_code ec, std::size_t) {
+        ws_.async_write(net::buffer(request_), [this](beast::error_code ec, std::size_t) {
             if (ec) return fail();
             ws_.async_read(reply_, [this](beast::error_code ec, std::size_t) {
                 if (ec || reply_.size() == 0) return fail();
@@ -125,15 +130,15 @@ class Caller {
     }
     void fail() { failed_.store(true, std::memory_order_relaxed); }
 
-    static constexpr std::string_view kRequest = R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})";
     beast::websocket::stream<beast::tcp_stream> ws_;
+    std::string_view request_;
     beast::flat_buffer reply_;
     std::atomic<std::uint64_t> calls_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> failed_{false};
 };
 
-void BM_GetPropertyCalls(benchmark::State& state) {
+void run_calls(benchmark::State& state, std::string_view request) {
     const auto contexts = static_cast<std::size_t>(state.range(0));
     const std::uint16_t port = server().port;
     const std::size_t threads = std::min<std::size_t>(client_threads(), contexts);
@@ -150,7 +155,7 @@ void BM_GetPropertyCalls(benchmark::State& state) {
             return state.SkipWithError("the context was not created");
         }
         callers.push_back(
-            std::make_unique<Caller>(*loops[i % threads], port, "/classic/" + ids.back()));
+            std::make_unique<Caller>(*loops[i % threads], port, "/classic/" + ids.back(), request));
     }
     const auto total_calls = [&] {
         std::uint64_t total = 0;
@@ -188,7 +193,16 @@ void BM_GetPropertyCalls(benchmark::State& state) {
     callers.clear();
     for (const auto& id : ids) http_request(port, http::verb::delete_, "/classic/" + id);
 }
+void BM_GetPropertyCalls(benchmark::State& state) {
+    run_calls(state, R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})");
+}
 BENCHMARK(BM_GetPropertyCalls)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
+
+void BM_StrandCalls(benchmark::State& state) {
+    run_calls(state,
+              R"({"jsonrpc":"2.0","id":1,"method":"Set_BarCode","params":["4600000000001"]})");
+}
+BENCHMARK(BM_StrandCalls)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json.hpp>
@@ -17,6 +18,18 @@ namespace deskrun {
 namespace {
 
 const char* kind_of(bool text) { return text ? "text" : "binary"; }
+
+// Compact JSON text of `value` into `out`, whose storage is kept from one reply to the next.
+void serialize_into(std::string& out, const boost::json::value& value) {
+    boost::json::serializer serializer;
+    serializer.reset(&value);
+    out.clear();
+    while (!serializer.done()) {
+        const std::size_t used = out.size();
+        out.resize(std::max<std::size_t>(out.capacity(), used + 256));
+        out.resize(used + serializer.read(out.data() + used, out.size() - used).size());
+    }
+}
 
 }  // namespace
 
@@ -38,11 +51,11 @@ void ws_rpc_session::run() {
 }
 
 void ws_rpc_session::do_read() {
-    auto message = std::make_shared<std::string>();
+    message_.clear();
     ws_->async_read(
-        boost::asio::dynamic_buffer(*message, std::numeric_limits<std::size_t>::max()),
-        [self = shared_from_this(), message](boost::beast::error_code ec, std::size_t, bool text) {
-            self->on_read(ec, *message, text);
+        boost::asio::dynamic_buffer(message_, std::numeric_limits<std::size_t>::max()),
+        [self = shared_from_this()](boost::beast::error_code ec, std::size_t, bool text) {
+            self->on_read(ec, self->message_, text);
         });
 }
 
@@ -51,61 +64,71 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, const std::string& mes
         logger_->error("{} failed: {}. Stopping session...", "on_read", ec.message());
         return;
     }
+    message_text_ = text;
     boost::system::error_code parse_error;
-    auto request = std::make_shared<boost::json::value>(boost::json::parse(message, parse_error));
+    boost::json::value request = boost::json::parse(message, parse_error);
     if (parse_error) {
         logger_->trace("{} got <- {} message of {} bytes ", "on_read", kind_of(text),
                        message.size());
         logger_->error("{} invalid json makes me sad...", "on_read");
-        write(std::make_shared<const std::string>(kParseErrorText), text);
+        reply_.assign(kParseErrorText);
+        reply_log_.clear();
+        send_rpc_reply();
         return;
     }
     if (logger_->should_log(spdlog::level::trace)) {
         logger_->trace("{} got <- {} message: {} ", "on_read", kind_of(text),
-                       boost::json::serialize(vestra::masked_for_log(*request)));
+                       boost::json::serialize(vestra::masked_for_log(request)));
     }
-    // Runs on the context's executor; the reply goes back to the I/O thread for writing. No
-    // read is started until the reply has been written: one request in flight per session.
-    context_->post([self = shared_from_this(), request, text] {
-        boost::json::value response;
-        auto* iface = self->context_->interface();
-        if (const auto* batch = request->if_array()) {
-            self->logger_->trace("about to call {} calls in batch", batch->size());
-            boost::json::array answers;
-            answers.reserve(batch->size());
-            for (const auto& element : *batch) {
-                boost::json::value answer;
-                vestra::invoke_classic_call(iface, element, answer);
-                answers.push_back(std::move(answer));
-            }
-            response = std::move(answers);
-        } else {
-            self->logger_->trace("about to call single rpc");
-            vestra::invoke_classic_call(iface, *request, response);
-        }
-        auto reply = std::make_shared<const std::string>(boost::json::serialize(response));
-        std::string log_text;
-        if (self->logger_->should_log(spdlog::level::trace)) {
-            auto masked = vestra::masked_for_log(response);
-            vestra::mask_secret_reads(*request, masked);
-            log_text = boost::json::serialize(masked);
-        }
-        boost::asio::post(self->ioc_, [self, reply, text, log_text = std::move(log_text)] {
-            if (!log_text.empty()) {
-                self->logger_->trace("{} -> put {} message: {} ", "on_read", kind_of(text),
-                                     log_text);
-            }
-            self->write(reply, text);
-        });
+    // No read is started until the reply has been written: one message in flight per session.
+    // A message that cannot reach the device runs right here when the context is idle; the
+    // others run on the context's executor, and their reply comes back to the I/O thread.
+    if (!vestra::may_reach_device(request) &&
+        context_->run_if_idle([this, &request] { dispatch_rpc_message(request); })) {
+        send_rpc_reply();
+        return;
+    }
+    context_->post([self = shared_from_this(),
+                    held = std::make_shared<const boost::json::value>(std::move(request))] {
+        self->dispatch_rpc_message(*held);
+        boost::asio::post(self->ioc_, [self] { self->send_rpc_reply(); });
     });
 }
 
-void ws_rpc_session::write(std::shared_ptr<const std::string> text, bool is_text) {
-    ws_->async_write(
-        boost::asio::buffer(*text), is_text,
-        [self = shared_from_this(), text](boost::beast::error_code ec, std::size_t bytes) {
-            self->on_write(ec, bytes);
-        });
+void ws_rpc_session::dispatch_rpc_message(const boost::json::value& request) {
+    boost::json::value response;
+    auto* iface = context_->interface();
+    if (const auto* batch = request.if_array()) {
+        logger_->trace("about to call {} calls in batch", batch->size());
+        boost::json::array answers;
+        answers.reserve(batch->size());
+        for (const auto& element : *batch) {
+            boost::json::value answer;
+            vestra::invoke_classic_call(iface, element, answer);
+            answers.push_back(std::move(answer));
+        }
+        response = std::move(answers);
+    } else {
+        logger_->trace("about to call single rpc");
+        vestra::invoke_classic_call(iface, request, response);
+    }
+    serialize_into(reply_, response);
+    reply_log_.clear();
+    if (logger_->should_log(spdlog::level::trace)) {
+        auto masked = vestra::masked_for_log(response);
+        vestra::mask_secret_reads(request, masked);
+        reply_log_ = boost::json::serialize(masked);
+    }
+}
+
+void ws_rpc_session::send_rpc_reply() {
+    if (!reply_log_.empty()) {
+        logger_->trace("{} -> put {} message: {} ", "on_read", kind_of(message_text_), reply_log_);
+    }
+    ws_->async_write(boost::asio::buffer(reply_), message_text_,
+                     [self = shared_from_this()](boost::beast::error_code ec, std::size_t bytes) {
+                         self->on_write(ec, bytes);
+                     });
 }
 
 void ws_rpc_session::on_write(boost::beast::error_code ec, std::size_t) {

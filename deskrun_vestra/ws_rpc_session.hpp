@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/json/value.hpp>
 #include <memory>
 #include <string>
 
@@ -37,12 +38,22 @@ class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
     void do_read();
     void on_read(boost::beast::error_code ec, const std::string& message, bool text);
     void on_write(boost::beast::error_code ec, std::size_t bytes);
-    void write(std::shared_ptr<const std::string> text, bool is_text);
+    // Carries out the calls of one message (a request or a batch) and keeps the reply's text
+    // for send_rpc_reply; runs where the context lets it (its executor, or here when idle).
+    void dispatch_rpc_message(const boost::json::value& request);
+    // On the I/O thread: writes the kept reply as a message of the type read.
+    void send_rpc_reply();
 
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<quillon::session::websocket> ws_;
     boost::asio::io_context& ioc_;
     std::shared_ptr<base_rpc_context> context_;
+    // One message is in flight at a time, so one set of buffers serves them all: the message
+    // being read, whether it was text, and the reply being written (with its log text).
+    std::string message_;
+    bool message_text_ = true;
+    std::string reply_;
+    std::string reply_log_;
 };
 
 }  // namespace deskrun

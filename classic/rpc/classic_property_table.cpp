@@ -87,14 +87,20 @@ FinishDocumentMode from_json(const json::value& v) {
         ci->Set_##name(from_json<PropertyValue<PropertyKind::kind>>(v)); \
     }
 #define VESTRA_RPC_SET_Hooked(name, kind) VESTRA_RPC_SET_Settable(name, kind)
+#define VESTRA_RPC_ACTS_ReadOnly false
+#define VESTRA_RPC_ACTS_Settable false
+#define VESTRA_RPC_ACTS_Hooked true
 #define VESTRA_CLASSIC_PROPERTY(name, kind, access, trait, initial)                         \
     classic_property_entry{#name, sizeof(#name) - 1,                                        \
                            [](classic_interface* ci) { return to_json(ci->Get_##name()); }, \
-                           VESTRA_RPC_SET_##access(name, kind)},
+                           VESTRA_RPC_SET_##access(name, kind), VESTRA_RPC_ACTS_##access},
 constexpr classic_property_entry kProperties[] = {
 #include "classic/classic_properties.def"
 };
 #undef VESTRA_CLASSIC_PROPERTY
+#undef VESTRA_RPC_ACTS_Hooked
+#undef VESTRA_RPC_ACTS_Settable
+#undef VESTRA_RPC_ACTS_ReadOnly
 #undef VESTRA_RPC_SET_Hooked
 #undef VESTRA_RPC_SET_Settable
 #undef VESTRA_RPC_SET_ReadOnly

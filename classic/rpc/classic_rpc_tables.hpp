@@ -26,6 +26,9 @@ struct classic_property_entry {
     std::size_t name_length;
     classic_get_adapter get;
     classic_set_adapter set;  // null for a read-only property
+    // The setter does more than store the value (Set_Connected connects, for one), so a write
+    // may reach the device.
+    bool set_acts;
 };
 
 std::span<const classic_method_entry> classic_methods();

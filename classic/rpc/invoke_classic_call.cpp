@@ -25,6 +25,13 @@ boost::system::system_error rpc_error(error code, const std::string& what) {
     return boost::system::system_error(json_rpc::make_error_code(code), what);
 }
 
+// A response object with its "jsonrpc" member, room made for the answer and the "id".
+json::object response_head() {
+    json::object head(3);
+    head.emplace("jsonrpc", "2.0");
+    return head;
+}
+
 // The finishing step, run on every way out: the "id" (once the request passed the check), the
 // answer handed to the caller, the written callback removed.
 class rpc_finisher {
@@ -44,7 +51,7 @@ class rpc_finisher {
     }
     void request_checked(const json::object& request) { request_ = &request; }
 
-    json::object response{{"jsonrpc", "2.0"}};
+    json::object response = response_head();
 
   private:
     classic_interface* iface_;
@@ -146,7 +153,31 @@ void dispatch(classic_interface* iface, const json::value& request_value, rpc_fi
     json_rpc::write_rpc_error_code(response, -32602);
 }
 
+bool request_may_reach_device(const json::value& request) {
+    const auto* object = request.if_object();
+    const auto* method_value = object != nullptr ? object->if_contains("method") : nullptr;
+    const auto* method_text = method_value != nullptr ? method_value->if_string() : nullptr;
+    if (method_text == nullptr) return false;
+    const std::string_view method(method_text->data(), method_text->size());
+    if (method.size() >= 5 && method.starts_with("Get_")) return false;
+    if (method.size() >= 5 && method.starts_with("Set_")) {
+        const auto* row = find_classic_property(method.substr(4));
+        return row != nullptr && row->set_acts;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool may_reach_device(const json::value& message) {
+    if (const auto* batch = message.if_array()) {
+        for (const auto& request : *batch) {
+            if (request_may_reach_device(request)) return true;
+        }
+        return false;
+    }
+    return request_may_reach_device(message);
+}
 
 void invoke_classic_call(classic_interface* iface, const json::value& request,
                          json::value& response) {

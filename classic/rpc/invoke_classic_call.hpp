@@ -14,4 +14,10 @@ class classic_interface;
 void invoke_classic_call(classic_interface* iface, const boost::json::value& request,
                          boost::json::value& response);
 
+// Whether carrying out `message` (one request, or a batch: an array of them) may reach the
+// device: true when a request in it names a method, or writes a property whose setter acts.
+// Property reads, plain property writes and malformed requests touch only the interface's own
+// state and finish at once.
+bool may_reach_device(const boost::json::value& message);
+
 }  // namespace vestra

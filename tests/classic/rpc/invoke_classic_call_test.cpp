@@ -136,4 +136,34 @@ TEST(InvokeClassicCall, NamedParameters) {
     });
 }
 
+// Which messages may reach the device: the server runs the others without a thread change.
+TEST(InvokeClassicCall, WhichMessagesMayReachTheDevice) {
+    const struct {
+        const char* message;
+        bool may_reach;
+    } cases[] = {
+        {R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})", false},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Get_Connected"})", false},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Set_Summ1","params":[5]})", false},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Set_Nope","params":[5]})", false},
+        // Setters that act: connecting, and taking a new connection address.
+        {R"({"jsonrpc":"2.0","id":1,"method":"Set_Connected","params":[1]})", true},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Set_ConnectionURI","params":["tcp://h:1"]})", true},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Beep"})", true},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Nope"})", true},
+        // Get_ alone is a method name, not a property read.
+        {R"({"jsonrpc":"2.0","id":1,"method":"Get_"})", true},
+        {R"({"jsonrpc":"2.0","id":1,"method":5})", false},
+        {R"({"jsonrpc":"2.0","id":1})", false},
+        {"5", false},
+        {"[]", false},
+        {R"([{"method":"Get_Summ1"},{"method":"Set_Summ2","params":[1]},7])", false},
+        {R"([{"method":"Get_Summ1"},{"method":"Connect"}])", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vestra::may_reach_device(boost::json::parse(c.message)), c.may_reach)
+            << c.message;
+    }
+}
+
 }  // namespace

@@ -155,7 +155,14 @@ class ASIOLayer : public IoLayer {
                           TransferMode mode) {
         const char* problem = Write ? "write problem: {}" : "read problem: {}";
         const auto timeout = timeoutDuration(getTimeout());
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        // The clock starts when the transfer first has to wait: until then only non-blocking
+        // calls ran, and a transfer that moves its bytes at once never reads it.
+        std::chrono::steady_clock::time_point deadline{};
+        bool timed = false;
+        const auto startClock = [&] {
+            deadline = std::chrono::steady_clock::now() + timeout;
+            timed = true;
+        };
         std::size_t done = 0;
         boost::system::error_code ec;
         // A socket read starts with one receive that may block for most of the timeout: the
@@ -166,6 +173,7 @@ class ASIOLayer : public IoLayer {
         // just sent): wait for it first and save the attempt that would only say "not yet".
         bool waitFirst = !Write && !blockFirst && readWaited_;
         readWaited_ = false;
+        if (blockFirst || waitFirst) startClock();
         while (done < total) {
             if (waitFirst) {
                 waitFirst = false;
@@ -194,7 +202,12 @@ class ASIOLayer : public IoLayer {
                 ec.assign(errno, boost::system::system_category());
                 break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) break;
+            if (!timed) {
+                startClock();
+                if (timeout.count() == 0) break;
+            } else if (std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
             if constexpr (!Write) readWaited_ = true;
             if (!waitReady(Write, deadline, ec)) break;
         }

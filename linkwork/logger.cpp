@@ -7,6 +7,7 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "linkwork/log_line_formatter.hpp"
 #include "linkwork/system_info.hpp"
 
 namespace linkwork {
@@ -33,8 +34,7 @@ std::shared_ptr<spdlog::logger> getLogger(std::string_view name) {
 }
 
 std::unique_ptr<spdlog::formatter> makeLogFormatter() {
-    return std::make_unique<spdlog::pattern_formatter>(kLogPattern,
-                                                       spdlog::pattern_time_type::local);
+    return std::make_unique<LogLineFormatter>();
 }
 
 void logStart(const std::shared_ptr<DistSink>& dist) {

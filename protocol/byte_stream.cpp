@@ -168,12 +168,15 @@ void ByteStream::read(std::int32_t& target) {
 
 std::uint64_t ByteStream::readUint(std::size_t width) {
     checkWidth(width);
-    std::array<std::uint8_t, 8> bytes{};
-    read(bytes.data(), width);
+    if (available() < width) {
+        throw OutOfRangeException(kShortData);
+    }
+    const std::uint8_t* bytes = data_->data() + readPos_;
     std::uint64_t value = 0;
     for (std::size_t i = width; i-- > 0;) {
         value = (value << 8) | bytes[i];
     }
+    readPos_ += width;
     return value;
 }
 

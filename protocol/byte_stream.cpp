@@ -166,18 +166,12 @@ void ByteStream::read(std::int32_t& target) {
     target = byte;
 }
 
-std::uint64_t ByteStream::readUint(std::size_t width) {
+std::uint64_t ByteStream::readUintChecked(std::size_t width) {
     checkWidth(width);
     if (available() < width) {
         throw OutOfRangeException(kShortData);
     }
-    const std::uint8_t* bytes = data_->data() + readPos_;
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;) {
-        value = (value << 8) | bytes[i];
-    }
-    readPos_ += width;
-    return value;
+    return readUint(width);
 }
 
 void ByteStream::readBytes(Bytes& bytes) {

@@ -134,6 +134,10 @@ void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
     }
 }
 
+void PrinterProtocol::markSecret(SecretSpan span) {
+    io_->addWriteSecret({span.offset, span.length});
+}
+
 void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& response,
                                  AnswerReader reader) {
     auto guard = lock();

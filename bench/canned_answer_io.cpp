@@ -1,5 +1,6 @@
 #include "bench/canned_answer_io.hpp"
 
+#include "linkwork/logger.hpp"
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 
@@ -13,11 +14,12 @@ using vestra::ProtocolV2;
 }  // namespace
 
 CannedAnswerIo::CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer)
-    : InProcessIo(quietLogger("CannedAnswerIo"), linkwork::ioTraceMerged(),
-                  linkwork::ioTraceEnabled()),
+    : InProcessIo(linkwork::getLogger(linkwork::objectLoggerName("CannedAnswerIo", this)),
+                  linkwork::ioTraceMerged(), linkwork::ioTraceEnabled()),
       framing_(framing),
       answer_(std::move(answer)) {
-    // The transport's hex trace belongs to the driver's cost; only its output goes nowhere.
+    // The transport's hex trace belongs to the driver's cost and goes to the log output like a
+    // real transport's: with a log file, the trace lines are written there too.
     const auto len = static_cast<std::uint8_t>(answer_.size());
     v1Reply_.reserve(answer_.size() + 4);
     v1Reply_.push_back(ProtocolV1::ACK);

@@ -134,14 +134,8 @@ class ASIOLayer : public IoLayer {
         const int fd = stream.native_handle();
         const int n = static_cast<int>(std::min<std::size_t>(used, IOV_MAX));
         if constexpr (kSocket) {
-            msghdr message{};
-            message.msg_iov = blocks;
-            message.msg_iovlen = static_cast<std::size_t>(n);
-            if constexpr (Write) {
-                return ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-            } else {
-                return ::recvmsg(fd, &message, MSG_DONTWAIT);
-            }
+            return socketCall<Write>(blocks, static_cast<std::size_t>(n),
+                                     MSG_DONTWAIT | (Write ? MSG_NOSIGNAL : 0));
         } else {
             if constexpr (Write) {
                 return ::writev(fd, blocks, n);
@@ -160,19 +154,38 @@ class ASIOLayer : public IoLayer {
     std::int64_t transfer(iovec* blocks, std::size_t used, std::size_t total, std::size_t& count,
                           TransferMode mode) {
         const char* problem = Write ? "write problem: {}" : "read problem: {}";
-        const auto deadline = std::chrono::steady_clock::now() + timeoutDuration(getTimeout());
+        const auto timeout = timeoutDuration(getTimeout());
+        // The clock starts when the transfer first has to wait: until then only non-blocking
+        // calls ran, and a transfer that moves its bytes at once never reads it.
+        std::chrono::steady_clock::time_point deadline{};
+        bool timed = false;
+        const auto startClock = [&] {
+            deadline = std::chrono::steady_clock::now() + timeout;
+            timed = true;
+        };
         std::size_t done = 0;
         boost::system::error_code ec;
+        // A socket read starts with one receive that may block for most of the timeout: the
+        // answer to what was just sent costs one system call, as in a plain blocking client.
+        bool blockFirst = false;
+        if constexpr (!Write && kSocket) blockFirst = blockingReads_ && armReceiveTimeout(timeout);
         // A read that had to wait last time most likely waits again (the answer to what was
         // just sent): wait for it first and save the attempt that would only say "not yet".
-        bool waitFirst = !Write && readWaited_;
+        bool waitFirst = !Write && !blockFirst && readWaited_;
         readWaited_ = false;
+        if (blockFirst || waitFirst) startClock();
         while (done < total) {
             if (waitFirst) {
                 waitFirst = false;
                 if (!waitReady(Write, deadline, ec)) break;
             }
-            const ssize_t n = attempt<Write>(blocks, used);
+            ssize_t n = 0;
+            if constexpr (!Write && kSocket) {
+                n = blockFirst ? blockingReceive(blocks, used) : attempt<Write>(blocks, used);
+                blockFirst = false;
+            } else {
+                n = attempt<Write>(blocks, used);
+            }
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
                 if (mode == TransferMode::Some) break;
@@ -189,7 +202,12 @@ class ASIOLayer : public IoLayer {
                 ec.assign(errno, boost::system::system_category());
                 break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) break;
+            if (!timed) {
+                startClock();
+                if (timeout.count() == 0) break;
+            } else if (std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
             if constexpr (!Write) readWaited_ = true;
             if (!waitReady(Write, deadline, ec)) break;
         }
@@ -222,6 +240,78 @@ class ASIOLayer : public IoLayer {
     }
 
     bool readWaited_ = false;
+
+    // Blocking receives: the socket is in blocking mode and its receive timeout (SO_RCVTIMEO)
+    // is kept at a value safely inside the transport timeout. The kernel may end that wait
+    // later than asked (whole clock ticks, coarser timer slots for long waits: up to an eighth
+    // longer), so it is armed with at most 7/8 of the timeout less two ticks of the slowest
+    // clock, and the rest of the timeout is waited for with ppoll, which keeps its time. The
+    // timeout is set again only when the one in force is outside [budget / 2, budget].
+    static constexpr std::chrono::nanoseconds kTickMargin{25'000'000};
+    static constexpr std::chrono::nanoseconds kShortestBlockingWait{10'000'000};
+
+    bool armReceiveTimeout(std::chrono::nanoseconds timeout) {
+        const std::chrono::nanoseconds budget = timeout * 7 / 8 - kTickMargin;
+        if (budget < kShortestBlockingWait) return false;
+        if (receiveTimeout_ <= budget && receiveTimeout_ >= budget / 2) return true;
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(budget).count();
+        const timeval value{static_cast<time_t>(us / 1000000),
+                            static_cast<suseconds_t>(us % 1000000)};
+        if (::setsockopt(stream.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) !=
+            0) {
+            return false;
+        }
+        receiveTimeout_ = std::chrono::microseconds(us);
+        return true;
+    }
+
+    // One receive that waits for the first bytes at most the armed receive timeout: bytes
+    // moved, or -1 with errno set (EAGAIN once that timeout passed).
+    ssize_t blockingReceive(iovec* blocks, std::size_t used) {
+        return socketCall<false>(blocks, std::min<std::size_t>(used, IOV_MAX), 0);
+    }
+
+    // One block goes by send/recv, which the kernel takes a shorter way than the message calls
+    // (no message header or vector to copy in).
+    template <bool Write>
+    ssize_t socketCall(iovec* blocks, std::size_t used, int flags) {
+        const int fd = stream.native_handle();
+        if (used == 1) {
+            if constexpr (Write) {
+                return ::send(fd, blocks->iov_base, blocks->iov_len, flags);
+            } else {
+                return ::recv(fd, blocks->iov_base, blocks->iov_len, flags);
+            }
+        }
+        msghdr message{};
+        message.msg_iov = blocks;
+        message.msg_iovlen = used;
+        if constexpr (Write) {
+            return ::sendmsg(fd, &message, flags);
+        } else {
+            return ::recvmsg(fd, &message, flags);
+        }
+    }
+
+  protected:
+    // Puts the freshly connected socket in blocking mode for the receives above (sends keep
+    // MSG_DONTWAIT). Called by the socket transport after a connect; undone by forgetBlocking.
+    void allowBlockingReads() {
+        if constexpr (kSocket) {
+            boost::system::error_code ec;
+            stream.native_non_blocking(false, ec);
+            blockingReads_ = !ec;
+            receiveTimeout_ = std::chrono::nanoseconds(0);
+        }
+    }
+    void forgetBlockingReads() {
+        blockingReads_ = false;
+        receiveTimeout_ = std::chrono::nanoseconds(0);
+    }
+
+  private:
+    bool blockingReads_ = false;
+    std::chrono::nanoseconds receiveTimeout_{0};  // 0: none armed (the socket would wait forever)
 
     static void skip(iovec*& blocks, std::size_t& used, std::size_t n) {
         while (used > 0 && n >= blocks->iov_len) {

@@ -121,6 +121,8 @@ void IoLayer::setWriteSecrets(std::vector<SecretRange> ranges) {
 
 void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
 
+void IoLayer::addWriteSecret(SecretRange range) { trace_.addWriteSecret(range); }
+
 void IoLayer::setReadSecret(bool secret) { trace_.setReadSecret(secret); }
 
 // The loop ends on completion, on a failed step, or once the timeout (read anew after every

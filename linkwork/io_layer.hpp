@@ -57,6 +57,9 @@ public:
     // Marks bytes of the next outgoing frame that the trace must mask (see IoTrace).
     void setWriteSecrets(std::vector<SecretRange> ranges);
     void clearWriteSecrets();
+    // Adds one mark to those set since the last clearWriteSecrets (kept storage, no allocation
+    // once it has grown).
+    void addWriteSecret(SecretRange range);
     // Masks every byte read in the trace until cleared (see IoTrace::setReadSecret).
     void setReadSecret(bool secret);
 

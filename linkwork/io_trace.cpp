@@ -1,8 +1,9 @@
 #include "linkwork/io_trace.hpp"
 
-#include <algorithm>
-
 #include <spdlog/logger.h>
+
+#include <algorithm>
+#include <string_view>
 
 #include "linkwork/io_layer.hpp"
 
@@ -18,28 +19,29 @@ bool isSecret(const std::vector<SecretRange>& secrets, std::size_t offset) {
     return false;
 }
 
-void trimRight(std::string& text) {
-    const auto end = text.find_last_not_of(" \t\r\n");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
 }  // namespace
+
+void appendTraceHex(spdlog::memory_buf_t& out, const std::uint8_t* data, std::size_t n,
+                    const std::vector<SecretRange>& secrets, std::size_t firstOffset) {
+    if (n == 0) return;
+    out.reserve(out.size() + 3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i != 0) out.push_back(' ');
+        if (!secrets.empty() && isSecret(secrets, firstOffset + i)) {
+            out.push_back('*');
+            out.push_back('*');
+        } else {
+            out.push_back(kDigits[data[i] >> 4]);
+            out.push_back(kDigits[data[i] & 0x0F]);
+        }
+    }
+}
 
 std::string traceHex(const std::uint8_t* data, std::size_t n,
                      const std::vector<SecretRange>& secrets, std::size_t firstOffset) {
-    std::string text;
-    if (n == 0) return text;
-    text.reserve(3 * n - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i != 0) text.push_back(' ');
-        if (!secrets.empty() && isSecret(secrets, firstOffset + i)) {
-            text += "**";
-        } else {
-            text.push_back(kDigits[data[i] >> 4]);
-            text.push_back(kDigits[data[i] & 0x0F]);
-        }
-    }
-    return text;
+    spdlog::memory_buf_t text;
+    appendTraceHex(text, data, n, secrets, firstOffset);
+    return fmt::to_string(text);
 }
 
 IoTrace::IoTrace(IoLayer* owner, bool merge, bool enabled)
@@ -58,31 +60,49 @@ void IoTrace::clearWriteSecrets() {
 void IoTrace::consumeWritten(std::int64_t n) {
     if (writeSecrets_.empty() || n <= 0) return;
     writePosition_ += static_cast<std::size_t>(n);
-    const bool allGone = std::all_of(writeSecrets_.begin(), writeSecrets_.end(),
-                                     [this](const SecretRange& r) {
-                                         return writePosition_ >= r.offset + r.length;
-                                     });
+    const bool allGone =
+        std::all_of(writeSecrets_.begin(), writeSecrets_.end(),
+                    [this](const SecretRange& r) { return writePosition_ >= r.offset + r.length; });
     if (allGone) clearWriteSecrets();
 }
 
-std::string IoTrace::textFor(Direction direction, std::int64_t n, const std::uint8_t* data) const {
-    if (n < 0) return "FAIL ";
-    if (n == 0) return {};
+void IoTrace::appendText(spdlog::memory_buf_t& out, Direction direction, std::int64_t n,
+                         const std::uint8_t* data) const {
+    if (n < 0) {
+        out.append(std::string_view("FAIL "));
+        return;
+    }
+    const auto count = static_cast<std::size_t>(n);
     if (direction == Write) {
-        return traceHex(data, static_cast<std::size_t>(n), writeSecrets_, writePosition_);
+        appendTraceHex(out, data, count, writeSecrets_, writePosition_);
+    } else if (readSecret_) {
+        appendTraceHex(out, data, count, {SecretRange{0, count}}, 0);
+    } else {
+        appendTraceHex(out, data, count, {}, 0);
     }
-    if (readSecret_) {
-        return traceHex(data, static_cast<std::size_t>(n),
-                        {SecretRange{0, static_cast<std::size_t>(n)}});
-    }
-    return traceHex(data, static_cast<std::size_t>(n));
 }
 
-void IoTrace::logLine(Direction direction, const std::string& text) {
-    std::string line = direction == Read ? "<- " : "-> ";
-    line += text;
-    trimRight(line);
-    owner_->logger().debug(line);
+// The line is built on the stack and handed over as it stands: no string of its own.
+void IoTrace::logLine(Direction direction, std::string_view text) {
+    spdlog::memory_buf_t line;
+    line.append(std::string_view(direction == Read ? "<- " : "-> "));
+    line.append(text);
+    send(line);
+}
+
+void IoTrace::logTransfer(Direction direction, std::int64_t n, const std::uint8_t* data) {
+    spdlog::memory_buf_t line;
+    line.append(std::string_view(direction == Read ? "<- " : "-> "));
+    appendText(line, direction, n, data);
+    send(line);
+}
+
+void IoTrace::send(spdlog::memory_buf_t& line) {
+    std::size_t end = line.size();
+    while (end > 0 && std::string_view(" \t\r\n").find(line[end - 1]) != std::string_view::npos) {
+        --end;
+    }
+    owner_->logger().log(spdlog::level::debug, spdlog::string_view_t(line.data(), end));
 }
 
 void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
@@ -98,9 +118,8 @@ void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
     } finish{*this, direction, n};
 
     if (!enabled_ || !owner_->logger().should_log(spdlog::level::debug)) return;
-    const std::string text = textFor(direction, n, data);
     if (!merge_) {
-        logLine(direction, text);
+        logTransfer(direction, n, data);
         return;
     }
     const Direction other = direction == Read ? Write : Read;
@@ -111,12 +130,16 @@ void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
         logLine(other, pending);
     }
     if (n > 0 && static_cast<std::size_t>(n) == requested) {
-        logLine(direction, text);
+        logTransfer(direction, n, data);
         return;
     }
+    spdlog::memory_buf_t text;
+    appendText(text, direction, n, data);
     std::string& ownPending = direction == Read ? pendingRead_ : pendingWrite_;
-    if (!ownPending.empty() && !text.empty() && ownPending.back() != ' ') ownPending.push_back(' ');
-    ownPending += text;
+    if (!ownPending.empty() && text.size() != 0 && ownPending.back() != ' ') {
+        ownPending.push_back(' ');
+    }
+    ownPending.append(text.data(), text.size());
 }
 
 }  // namespace linkwork

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <spdlog/common.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace linkwork {
@@ -21,9 +24,13 @@ struct SecretRange {
 std::string traceHex(const std::uint8_t* data, std::size_t n,
                      const std::vector<SecretRange>& secrets = {}, std::size_t firstOffset = 0);
 
+// traceHex appended to `out`.
+void appendTraceHex(spdlog::memory_buf_t& out, const std::uint8_t* data, std::size_t n,
+                    const std::vector<SecretRange>& secrets, std::size_t firstOffset);
+
 // The hex trace of a transport's traffic, written to its owner's logger at debug level.
 class IoTrace {
-public:
+  public:
     enum Direction : std::int32_t { Read = 0, Write = 1 };
 
     IoTrace(IoLayer* owner, bool merge, bool enabled);
@@ -37,13 +44,19 @@ public:
     // replaces the old ones. A sender that starts a frame again sets them again.
     void setWriteSecrets(std::vector<SecretRange> ranges);
     void clearWriteSecrets();
+    void addWriteSecret(SecretRange range) { writeSecrets_.push_back(range); }
     // While set, every byte read is shown as "**": the answer carries a secret (a token) at a
     // place only the command's reader knows.
     void setReadSecret(bool secret) { readSecret_ = secret; }
 
-private:
-    void logLine(Direction direction, const std::string& text);
-    std::string textFor(Direction direction, std::int64_t n, const std::uint8_t* data) const;
+  private:
+    // The transfer's text: hex, "FAIL " for a failure, nothing for no bytes.
+    void appendText(spdlog::memory_buf_t& out, Direction direction, std::int64_t n,
+                    const std::uint8_t* data) const;
+    void logLine(Direction direction, std::string_view text);
+    void logTransfer(Direction direction, std::int64_t n, const std::uint8_t* data);
+    // Writes the line without its trailing blanks.
+    void send(spdlog::memory_buf_t& line);
     void consumeWritten(std::int64_t n);
 
     std::string pendingRead_;

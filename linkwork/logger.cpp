@@ -7,6 +7,7 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "linkwork/log_line_formatter.hpp"
 #include "linkwork/system_info.hpp"
 
 namespace linkwork {
@@ -32,11 +33,14 @@ std::shared_ptr<spdlog::logger> getLogger(std::string_view name) {
         fmt::format("{:<{}}", fitLoggerName(name), kLoggerNameWidth), getDistSink());
 }
 
+std::unique_ptr<spdlog::formatter> makeLogFormatter() {
+    return std::make_unique<LogLineFormatter>();
+}
+
 void logStart(const std::shared_ptr<DistSink>& dist) {
     static std::once_flag once;
     std::call_once(once, [&dist] {
-        dist->set_formatter(
-            std::make_unique<spdlog::pattern_formatter>(kLogPattern, spdlog::pattern_time_type::local));
+        dist->set_formatter(makeLogFormatter());
         spdlog::set_pattern(kLogPattern, spdlog::pattern_time_type::local);
 
         spdlog::logger banner(fmt::format("{:<{}}", "vestra", kLoggerNameWidth), dist);

@@ -25,6 +25,9 @@ std::string objectLoggerName(std::string_view className, const void* object);
 // process sets up the output and writes the start banner.
 std::shared_ptr<spdlog::logger> getLogger(std::string_view name);
 
+// The formatter of every log line written out: kLogPattern in local time (LogLineFormatter).
+std::unique_ptr<spdlog::formatter> makeLogFormatter();
+
 // Writes the start banner once per process, through `dist`.
 void logStart(const std::shared_ptr<DistSink>& dist);
 

@@ -74,10 +74,12 @@ bool TcpSocketIO::doOpen() {
     }
     setNoDelay(true);
     setKeepAlive(true);
+    allowBlockingReads();
     return true;
 }
 
 void TcpSocketIO::doClose() {
+    forgetBlockingReads();
     try {
         stream.shutdown(tcp::socket::shutdown_send);
         // Take what is already waiting without waiting for more, so the close is not a reset.

@@ -166,15 +166,12 @@ void ByteStream::read(std::int32_t& target) {
     target = byte;
 }
 
-std::uint64_t ByteStream::readUint(std::size_t width) {
+std::uint64_t ByteStream::readUintChecked(std::size_t width) {
     checkWidth(width);
-    std::array<std::uint8_t, 8> bytes{};
-    read(bytes.data(), width);
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;) {
-        value = (value << 8) | bytes[i];
+    if (available() < width) {
+        throw OutOfRangeException(kShortData);
     }
-    return value;
+    return readUint(width);
 }
 
 void ByteStream::readBytes(Bytes& bytes) {

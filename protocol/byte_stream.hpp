@@ -73,7 +73,18 @@ public:
     // One byte, zero-extended.
     void read(std::int32_t& target);
     // `width` bytes (1..8), least significant first, into a zero-initialised value.
-    std::uint64_t readUint(std::size_t width);
+    std::uint64_t readUint(std::size_t width) {
+        if (width - 1 >= 8 || available() < width) {
+            return readUintChecked(width);
+        }
+        const std::uint8_t* bytes = data_->data() + readPos_;
+        std::uint64_t value = 0;
+        for (std::size_t i = width; i-- > 0;) {
+            value = (value << 8) | bytes[i];
+        }
+        readPos_ += width;
+        return value;
+    }
     // Replaces the first min-string-size bytes of `bytes`, growing it to that size when shorter.
     void readBytes(Bytes& bytes);
     // A field of exactly min-string-size bytes; the text stops at the first zero byte.
@@ -81,6 +92,9 @@ public:
     void readString(std::string& text);
 
 private:
+    // readUint's checks, which throw, out of line.
+    std::uint64_t readUintChecked(std::size_t width);
+
     Bytes own_;
     Bytes* data_;
     std::size_t readPos_ = 0;

@@ -1,8 +1,9 @@
 #include "protocol/printer_protocol.hpp"
 
+#include <fmt/compile.h>
 #include <spdlog/logger.h>
 
-#include <functional>
+#include <iterator>
 #include <utility>
 
 #include "commands/messages/message_catalogue.hpp"
@@ -19,9 +20,12 @@ namespace {
 
 // Writes the command log line and the statistics when one execution ends, on every path out
 // of it, exceptions included.
+template <typename OnEnd>
 class CommandExecutionLog {
   public:
-    explicit CommandExecutionLog(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {}
+    explicit CommandExecutionLog(OnEnd onEnd) : onEnd_(std::move(onEnd)) {}
+    CommandExecutionLog(const CommandExecutionLog&) = delete;
+    CommandExecutionLog& operator=(const CommandExecutionLog&) = delete;
     ~CommandExecutionLog() {
         try {
             onEnd_();
@@ -31,7 +35,7 @@ class CommandExecutionLog {
     }
 
   private:
-    std::function<void()> onEnd_;
+    OnEnd onEnd_;
 };
 
 }  // namespace
@@ -124,16 +128,14 @@ void PrinterProtocol::doDisconnect() {
 }
 
 void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
-    std::vector<linkwork::SecretRange> ranges;
-    ranges.reserve(spans.size());
+    io_->clearWriteSecrets();
     for (const SecretSpan& span : spans) {
-        ranges.push_back({span.offset, span.length});
+        io_->addWriteSecret({span.offset, span.length});
     }
-    if (ranges.empty()) {
-        io_->clearWriteSecrets();
-    } else {
-        io_->setWriteSecrets(std::move(ranges));
-    }
+}
+
+void PrinterProtocol::markSecret(SecretSpan span) {
+    io_->addWriteSecret({span.offset, span.length});
 }
 
 void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& response,
@@ -215,8 +217,20 @@ void PrinterProtocol::logCommand(const ExchangeContext& context, std::int32_t re
     const std::int64_t elapsed = context.deadline.elapsed();
     const std::int32_t error = readerFailure != 0 ? readerFailure : context.response->error;
     const int lang = getLanguage();
-    logger_->debug("command {:X} ({}) return code: {} execution took {}ms", context.command->code,
-                   commandName(context.command->code, lang), error, elapsed);
+    // Both debug lines are written as the command ends: one clock read stamps them, and their
+    // texts are formatted by code compiled for them.
+    const bool debug = logger_->should_log(spdlog::level::debug);
+    const spdlog::log_clock::time_point now =
+        debug ? spdlog::log_clock::now() : spdlog::log_clock::time_point{};
+    if (debug) {
+        spdlog::memory_buf_t line;
+        fmt::format_to(std::back_inserter(line),
+                       FMT_COMPILE("command {:X} ({}) return code: {} execution took {}ms"),
+                       context.command->code, commandName(context.command->code, lang), error,
+                       elapsed);
+        logger_->log(now, spdlog::source_loc{}, spdlog::level::debug,
+                     spdlog::string_view_t(line.data(), line.size()));
+    }
     if (error != 0) {
         logger_->error("{}", errorText(error, lang));
     }
@@ -240,8 +254,17 @@ void PrinterProtocol::logCommand(const ExchangeContext& context, std::int32_t re
         }
         snapshot = stats_;
     }
-    logger_->debug("commands total: {}, succeed: {}, failed: {}, avg. exec time: {}ms",
-                   snapshot.total, snapshot.succeeded, snapshot.failed, snapshot.meanMs);
+    if (debug) {
+        spdlog::memory_buf_t line;
+        fmt::format_to(
+            std::back_inserter(line),
+            FMT_COMPILE("commands total: {}, succeed: {}, failed: {}, avg. exec time: {}ms"),
+            snapshot.total, snapshot.succeeded, snapshot.failed, snapshot.meanMs);
+        // After an error line the clock is read again, so that the lines keep their order in
+        // time as well.
+        logger_->log(error != 0 ? spdlog::log_clock::now() : now, spdlog::source_loc{},
+                     spdlog::level::debug, spdlog::string_view_t(line.data(), line.size()));
+    }
 }
 
 }  // namespace vestra

@@ -108,6 +108,8 @@ class PrinterProtocol {
     // Tells the transport which bytes of the next write hold secrets, so its trace masks them.
     // `spans` are offsets into `wire`; an empty list clears the marks.
     void markSecrets(const std::vector<SecretSpan>& spans);
+    // Adds one mark to those set by the last markSecrets.
+    void markSecret(SecretSpan span);
 
     // The reply stream of one exchange, held while it lives: a stream of replyCapacity() bytes,
     // reset, and reused from one command to the next instead of a fresh zeroed one each time

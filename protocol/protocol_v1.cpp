@@ -292,15 +292,15 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     }
     const std::size_t frameSize = stream.endPosition();
 
-    std::vector<SecretSpan> secrets = command.secretSpans();
-    for (SecretSpan& span : secrets) {
-        span.offset += head;
+    const std::vector<SecretSpan> secrets = command.secretSpans();
+    markSecrets({});
+    for (const SecretSpan& span : secrets) {
+        markSecret({span.offset + head, span.length});
     }
     if (!secrets.empty() && !plainTransfer_) {
         // The LRC is computed over the secret: with the other bytes known it gives it away.
-        secrets.push_back({frameSize - 1, 1});
+        markSecret({frameSize - 1, 1});
     }
-    markSecrets(secrets);
     std::size_t sent = 0;
     while (sent < frameSize) {
         const std::int64_t n =

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,35 @@ TEST(TcpSocketIO, DeadlineIsNotAnError) {
     linkwork_test::sendAll(c.peer, {10});
     EXPECT_EQ(c.io.read(buf.data(), 1), 1);
     EXPECT_EQ(buf[0], 10);
+}
+
+// A read waits out its whole timeout when nothing comes, however it waits (short timeouts poll,
+// longer ones block in the receive first), and returns as soon as bytes arrive.
+TEST(TcpSocketIO, ReadKeepsItsTimeout) {
+    using Clock = std::chrono::steady_clock;
+    Connected c;
+    ASSERT_GE(c.peer, 0);
+    std::array<std::uint8_t, 10> buf{};
+    for (const std::int64_t ms : {0, 20, 60, 150, 400}) {
+        SCOPED_TRACE(ms);
+        c.io.setTimeout(ms);
+        const auto start = Clock::now();
+        EXPECT_EQ(c.io.read(buf.data(), buf.size()), 0);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_GE(took.count(), ms);
+        EXPECT_LT(took.count(), ms + 100);
+        EXPECT_TRUE(c.io.isOpen());
+    }
+    c.io.setTimeout(5000);
+    std::thread late([&c] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        linkwork_test::sendAll(c.peer, {1, 2});
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(c.io.read(buf.data(), buf.size()), 2);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+    late.join();
 }
 
 TEST(TcpSocketIO, ZeroTimeoutTakesOnlyWhatIsAlreadyThere) {

@@ -19,6 +19,17 @@ elseif(VESTRA_SANITIZE)
   target_link_options(vestra_options INTERFACE -fsanitize=address,undefined -no-pie)
 endif()
 
+# vestra_lean_start: link options for our programs so that they start quickly. Not position
+# independent (no relocations of their own at start), the C++ runtime linked in (the loader maps
+# and relocates only the C library), only the shared libraries really used. The sanitizers want
+# the shared C++ runtime, and Google Benchmark is a shared C++ library that uses it, so the
+# sanitized and fuzzing builds and the benchmark programs keep the usual link.
+add_library(vestra_lean_start INTERFACE)
+if(NOT VESTRA_SANITIZE AND NOT VESTRA_FUZZ)
+  target_link_options(vestra_lean_start INTERFACE -no-pie -static-libstdc++ -static-libgcc
+                      LINKER:-O1,--as-needed,--hash-style=gnu)
+endif()
+
 # vestra_library(<name> <folder> DEPS ...): one static library from the sources of one folder.
 function(vestra_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -42,7 +53,8 @@ function(vestra_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                        vestra_lean_start)
   vestra_discover_tests(${name})
 endfunction()
 

@@ -33,9 +33,14 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 # Device contexts in parallel under ThreadSanitizer, and the Python client against a server built
 # the same way: a few test programs in a tree of their own. The cold build of their libraries
-# takes about 8 minutes on two cores, so this runs only on request (VESTRA_TSAN=1).
-tsan_summary="thread sanitizer build: not run (VESTRA_TSAN=1 runs it)"
-if [ "${VESTRA_TSAN:-0}" = 1 ]; then
+# takes about 8 minutes on two cores, more than this script can spare there: it runs by default
+# on four cores or more; VESTRA_TSAN=1 runs it anywhere, VESTRA_TSAN=0 never.
+tsan=${VESTRA_TSAN:-auto}
+if [ "$tsan" = auto ]; then
+    if [ "$(nproc)" -ge 4 ]; then tsan=1; else tsan=0; fi
+fi
+tsan_summary="thread sanitizer build: not run (fewer than four cores; VESTRA_TSAN=1 runs it)"
+if [ "$tsan" = 1 ]; then
     TSAN=${VESTRA_TSAN_BUILD:-build-tsan}
     cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRA_SANITIZE=thread \
         -DVESTRA_TESTS=ON >/dev/null

@@ -6,7 +6,9 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 BUILD=${VESTRA_TEST_BUILD:-build-test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTRA_SANITIZE=ON -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 >/dev/null
+# Line tables are all a sanitizer report needs of the debug information, and cheaper to build.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESTRA_SANITIZE=ON \
+    -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 >/dev/null
 cmake --build "$BUILD"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -18,8 +20,8 @@ status=0
 # The same suite in an optimised build without sanitizers: some faults (a view of a temporary,
 # an uninitialised read) show only once the optimiser reuses the memory.
 RELEASE=${VESTRA_RELEASE_BUILD:-build-release}
-cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON \
-    -DVESTRA_TEST_SHARDS=4 >/dev/null
+cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 >/dev/null
 cmake --build "$RELEASE" -j "$(nproc)"
 { ctest --test-dir "$RELEASE" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$RELEASE/ctest.rc"; } \
     | tee "$RELEASE/ctest.log"
@@ -42,7 +44,8 @@ fi
 tsan_summary="thread sanitizer build: not run (fewer than four cores; VESTRA_TSAN=1 runs it)"
 if [ "$tsan" = 1 ]; then
     TSAN=${VESTRA_TSAN_BUILD:-build-tsan}
-    cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRA_SANITIZE=thread \
+    cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DVESTRA_SANITIZE=thread \
         -DVESTRA_TESTS=ON >/dev/null
     cmake --build "$TSAN" --target test_ws_rpc_contexts deskrun vestra-sim
     { ctest --test-dir "$TSAN" -R '^(ParallelContexts[.]|ws_json_rpc_client_test[.]py$)' \

@@ -11,7 +11,7 @@
 
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/deskrun_vestra/server_process.hpp"
-#include "tests/deskrun_vestra/ws_rpc_client.hpp"
+#include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/tcp_front_end.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "deskrun_vestra/web_api.hpp"
 #include "deskrun_vestra/ws_rpc_session.hpp"
-#include "tests/deskrun_vestra/ws_rpc_client.hpp"
+#include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/tcp_front_end.hpp"
 

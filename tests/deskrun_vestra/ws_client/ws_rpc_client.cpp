@@ -1,4 +1,4 @@
-#include "tests/deskrun_vestra/ws_rpc_client.hpp"
+#include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>

@@ -11,28 +11,28 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/one_core_rounds.hpp"
+
 extern char** environ;
 
 namespace {
 
-constexpr int kBurst = 100;
+using vestra::bench::largest;
+using vestra::bench::median;
+using vestra::bench::pinToOneCore;
+using vestra::bench::smallest;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+constexpr int kBurst = 100;
 
 // Runs a program to its end with its output thrown away; true if it exits with status 0.
 bool runOnce(const std::vector<std::string>& command, const posix_spawn_file_actions_t& actions) {
@@ -94,26 +94,11 @@ void DeskrunVersionToTrue(benchmark::State& state) {
     state.counters["true_us"] = median(trueTimes);
     state.counters["deskrun_us"] = median(deskrunTimes);
     state.counters["deskrun/true"] = median(ratios);
-    state.counters["min_ratio"] =
-        ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
-    state.counters["max_ratio"] =
-        ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["min_ratio"] = smallest(ratios);
+    state.counters["max_ratio"] = largest(ratios);
 }
 
 BENCHMARK(DeskrunVersionToTrue)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-bool pinToOneCore() {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        return sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -11,15 +11,14 @@
 //   extra_us           the driver's extra time per exchange
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/one_core_rounds.hpp"
 #include "bench/raw_wire_pair.hpp"
 #include "commands/default_settings.hpp"
 #include "commands/native_fiscal_printer.hpp"
@@ -29,6 +28,10 @@
 
 namespace {
 
+using vestra::bench::median;
+using vestra::bench::pinToOneCore;
+using vestra::bench::smallest;
+
 constexpr int kBurst = 2000;
 
 std::vector<std::uint8_t> shortStatusRequest() {
@@ -36,11 +39,6 @@ std::vector<std::uint8_t> shortStatusRequest() {
     const std::uint32_t password = vestra::settings::operatorPassword();
     for (int i = 0; i < 4; ++i) request.push_back(static_cast<std::uint8_t>(password >> (8 * i)));
     return request;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 template <typename Exchange>
@@ -94,26 +92,12 @@ void V1DriverToRaw(benchmark::State& state) {
     state.counters["raw/s"] = rawRate;
     state.counters["driver/s"] = driverRate;
     state.counters["driver/raw"] = median(ratios);
-    state.counters["min_ratio"] =
-        ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["min_ratio"] = smallest(ratios);
     state.counters["extra_us"] =
         rawRate > 0 && driverRate > 0 ? 1e6 / driverRate - 1e6 / rawRate : 0;
 }
 
 BENCHMARK(V1DriverToRaw)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-bool pinToOneCore() {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        return sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    return false;
-}
 
 }  // namespace
 

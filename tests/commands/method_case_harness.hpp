@@ -21,6 +21,7 @@
 #include "protocol/byte_stream.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 #include "tests/sim/device_state.hpp"
+#include "tests/support/local_time.hpp"
 
 namespace vestra::test::family {
 
@@ -31,19 +32,7 @@ inline Bytes concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-// A local time of this machine (the tests pin TZ) as a time point.
-inline std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour = 12,
-                                                       int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using vestra::test::localTime;
 
 // Reads a hand-made answer (result byte first) the way the command's own reader does.
 template <class R>

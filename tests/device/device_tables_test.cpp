@@ -18,11 +18,13 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "protocol/exceptions.hpp"
 #include "tests/device/device_bench.hpp"
+#include "tests/support/local_time.hpp"
 
 namespace vestra {
 namespace {
 
 using test::DeviceBench;
+using test::localTime;
 using Keys = std::vector<std::uint16_t>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -361,19 +363,6 @@ TEST(DeviceObjectTables, SlotsReachTheirCells) {
     }
     EXPECT_EQ(d.getSysAdminName(), "Adm");
     EXPECT_EQ(d.getTable6Int(3), 513u);
-}
-
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
 }
 
 TEST(DeviceObjectClock, SetsTimeThenDateThenConfirms) {

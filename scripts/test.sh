@@ -28,8 +28,11 @@ cmake --build "$RELEASE" -j "$(nproc)"
 [ "$(cat "$RELEASE/ctest.rc")" -eq 0 ] || status=1
 fuzz_summary="fuzz: not run"
 if [ -x scripts/fuzz.sh ]; then
-    # 30 s a target here keeps the whole script within its time on a two-core machine.
-    VESTRA_FUZZ_SECONDS=${VESTRA_FUZZ_SECONDS:-30} ./scripts/fuzz.sh | tee "$BUILD/fuzz.log" || true
+    # 30 s a target, 15 s on fewer than four cores (targets run one a core): this keeps the whole
+    # script within its time on a two-core machine.
+    fuzz_seconds=30
+    if [ "$(nproc)" -lt 4 ]; then fuzz_seconds=15; fi
+    VESTRA_FUZZ_SECONDS=${VESTRA_FUZZ_SECONDS:-$fuzz_seconds} ./scripts/fuzz.sh | tee "$BUILD/fuzz.log" || true
     fuzz_summary=$(grep -E '^fuzz: [0-9]+ passed' "$BUILD/fuzz.log" || echo "fuzz: did not finish")
     echo "$fuzz_summary" | grep -q ', 0 failed$' || status=1
 fi

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "tests/sim/loopback_listener.hpp"
+
 namespace sim {
 
 namespace {
@@ -141,21 +143,9 @@ struct OfdServer::Impl {
 };
 
 OfdServer::OfdServer(OfdScript script) : impl_(std::make_unique<Impl>(std::move(script))) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "OFD server socket");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = 0;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 || ::listen(fd, 16) < 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) < 0) {
-        const int e = errno;
-        ::close(fd);
-        throw std::system_error(e, std::generic_category(), "OFD server listen on 127.0.0.1");
-    }
-    impl_->listenFd = fd;
-    impl_->port = ntohs(addr.sin_port);
+    const LoopbackListener listener = listenOnLoopback(0, "OFD server");
+    impl_->listenFd = listener.fd;
+    impl_->port = listener.port;
     impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/sim/fd_port.hpp"
+#include "tests/sim/loopback_listener.hpp"
 #include "tests/sim/uri_text.hpp"
 
 namespace sim {
@@ -54,23 +55,9 @@ struct TcpFrontEnd::Impl {
 
 TcpFrontEnd::TcpFrontEnd(DeviceSimulator& simulator, Protocol protocol, std::uint16_t port)
     : impl_(std::make_unique<Impl>(simulator, protocol)) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "simulator socket");
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 || ::listen(fd, 16) < 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) < 0) {
-        const int e = errno;
-        ::close(fd);
-        throw std::system_error(e, std::generic_category(), "simulator listen on 127.0.0.1");
-    }
-    impl_->listenFd = fd;
-    impl_->port = ntohs(addr.sin_port);
+    const LoopbackListener listener = listenOnLoopback(port, "simulator");
+    impl_->listenFd = listener.fd;
+    impl_->port = listener.port;
     impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
 }
 

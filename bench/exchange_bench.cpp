@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/canned_answer_io.hpp"
-#include "commands/default_settings.hpp"
+#include "bench/short_status.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "linkwork/tcp_socket_io.hpp"
 #include "protocol/protocol_v1.hpp"
@@ -83,19 +83,12 @@ void ShortStatusMemory(benchmark::State& state) {
 }
 
 void ShortStatusCanned(benchmark::State& state) {
-    // The simulator's own answer to the request the facade sends, taken once.
-    sim::DeviceSimulator device;
-    std::vector<std::uint8_t> request{0x10};
-    const std::uint32_t password = vestra::settings::operatorPassword();
-    for (int i = 0; i < 4; ++i) {
-        request.push_back(static_cast<std::uint8_t>(password >> (8 * i)));
-    }
-    const auto answer = device.execute(simProtocol(state), request, sim::ActiveFaults{}).answer;
     const auto framing = simProtocol(state) == sim::Protocol::V1 ? vestra_bench::Framing::V1
                                                                  : vestra_bench::Framing::V2;
     runShortStatus(state, makeProtocol(simProtocol(state),
                                        std::make_unique<vestra_bench::CannedAnswerIo>(
-                                           framing, answer)));
+                                           framing, vestra_bench::shortStatusAnswer(
+                                                        simProtocol(state)))));
 }
 
 void protocols(benchmark::internal::Benchmark* b) { b->ArgName("V")->Arg(1)->Arg(2); }

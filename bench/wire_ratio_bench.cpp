@@ -20,11 +20,10 @@
 
 #include "bench/one_core_rounds.hpp"
 #include "bench/raw_wire_pair.hpp"
-#include "commands/default_settings.hpp"
+#include "bench/short_status.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "linkwork/tcp_socket_io.hpp"
 #include "protocol/protocol_v1.hpp"
-#include "tests/sim/device_simulator.hpp"
 
 namespace {
 
@@ -33,13 +32,6 @@ using vestra::bench::pinToOneCore;
 using vestra::bench::smallest;
 
 constexpr int kBurst = 2000;
-
-std::vector<std::uint8_t> shortStatusRequest() {
-    std::vector<std::uint8_t> request{0x10};
-    const std::uint32_t password = vestra::settings::operatorPassword();
-    for (int i = 0; i < 4; ++i) request.push_back(static_cast<std::uint8_t>(password >> (8 * i)));
-    return request;
-}
 
 template <typename Exchange>
 double perSecond(Exchange&& exchange, bool& ok) {
@@ -50,9 +42,8 @@ double perSecond(Exchange&& exchange, bool& ok) {
 }
 
 void V1DriverToRaw(benchmark::State& state) {
-    const auto request = shortStatusRequest();
-    sim::DeviceSimulator simulator;
-    const auto answer = simulator.execute(sim::Protocol::V1, request, sim::ActiveFaults{}).answer;
+    const auto request = vestra_bench::shortStatusRequest();
+    const auto answer = vestra_bench::shortStatusAnswer(sim::Protocol::V1);
     vestra_bench::RawDevice device(vestra_bench::v1Frame(answer));
     vestra_bench::RawClient raw(device.port(), vestra_bench::v1Frame(request));
 

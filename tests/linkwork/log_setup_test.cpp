@@ -3,21 +3,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 
 #include "linkwork/driver_log_flags.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/log_config.hpp"
 #include "linkwork/log_flags.hpp"
+#include "linkwork/log_sink.hpp"
 #include "linkwork/logger.hpp"
 #include "linkwork/number_text.hpp"
 
@@ -323,6 +328,88 @@ TEST(LogSetup, BannerAndLineLayout) {
     EXPECT_TRUE(hasLine(text, "[child" + std::string(27, ' ') + "] [I] child line")) << text;
     EXPECT_TRUE(hasLine(text, "[getLogFlags" + std::string(21, ' ') + "] [E] " + kBadFlags)) << text;
     fs::remove_all(dir);
+}
+
+// A log file's lines wait in its buffer, but not for long: a warning, a second's gap, a clock
+// set back, a flush or the sink's end write them out; rotation loses none.
+class BufferedLogFile : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("vestra-log-buffer-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::shared_ptr<spdlog::logger> open(std::int64_t partSize, std::int64_t fileCount) {
+        linkwork::LogConfig config;
+        config.path = (dir_ / "v.log").string();
+        config.partSize = partSize;
+        config.fileCount = fileCount;
+        auto logger = std::make_shared<spdlog::logger>("t", linkwork::makeSink(config));
+        logger->set_pattern("%v");
+        logger->set_level(spdlog::level::trace);
+        return logger;
+    }
+    std::string text(const std::string& name = "v.log") const { return readFile(dir_ / name); }
+
+    fs::path dir_;
+};
+
+TEST_F(BufferedLogFile, LinesReachTheFilePromptly) {
+    using std::chrono::milliseconds;
+    auto logger = open(0, 1);
+    const auto t0 = std::chrono::system_clock::now();
+    const auto at = [&](int ms, spdlog::level::level_enum level, const char* line) {
+        logger->log(t0 + milliseconds(ms), spdlog::source_loc{}, level, line);
+    };
+    struct Step {
+        int ms;
+        spdlog::level::level_enum level;
+        const char* line;
+        const char* fileAfter;
+    };
+    const std::vector<Step> steps = {
+        {0, spdlog::level::info, "a", "a\n"},  // the first line
+        {100, spdlog::level::debug, "b", "a\n"},
+        {200, spdlog::level::warn, "c", "a\nb\nc\n"},
+        {300, spdlog::level::info, "d", "a\nb\nc\n"},
+        {1199, spdlog::level::info, "e", "a\nb\nc\n"},
+        {1200, spdlog::level::info, "f", "a\nb\nc\nd\ne\nf\n"},
+        {1300, spdlog::level::err, "g", "a\nb\nc\nd\ne\nf\ng\n"},
+        {1400, spdlog::level::info, "h", "a\nb\nc\nd\ne\nf\ng\n"},
+        {-3600000, spdlog::level::info, "i", "a\nb\nc\nd\ne\nf\ng\nh\ni\n"},
+        {-3599500, spdlog::level::trace, "j", "a\nb\nc\nd\ne\nf\ng\nh\ni\n"},
+    };
+    for (const auto& step : steps) {
+        at(step.ms, step.level, step.line);
+        EXPECT_EQ(text(), step.fileAfter) << "after " << step.line;
+    }
+    logger->flush();
+    EXPECT_EQ(text(), "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+    at(-3599400, spdlog::level::info, "k");
+    EXPECT_EQ(text(), "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+    logger.reset();  // the sink's end
+    EXPECT_EQ(text(), "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\n");
+}
+
+TEST_F(BufferedLogFile, RotationAndLongRunsLoseNoLine) {
+    // Parts of 100,000 bytes with 16-byte lines: more than a buffer's worth per part, and a
+    // buffer's worth that straddles each rotation.
+    static_assert(linkwork::kFileBufferSize < 100000);
+    auto logger = open(100000, 3);
+    const int lines = 30000;
+    for (int i = 0; i < lines; ++i) logger->info("line {:010}", i);
+    logger.reset();
+    const std::string all = text("v.3.log") + text("v.2.log") + text("v.1.log") + text();
+    ASSERT_FALSE(all.empty());
+    std::istringstream in(all);
+    std::string line;
+    std::getline(in, line);
+    int next = std::stoi(line.substr(5)) + 1;
+    EXPECT_LT(next, lines - 3 * 100000 / 16 + 1);  // the oldest part still kept is full
+    for (; std::getline(in, line); ++next) ASSERT_EQ(line, fmt::format("line {:010}", next));
+    EXPECT_EQ(next, lines);
 }
 
 }  // namespace

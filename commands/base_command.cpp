@@ -27,8 +27,8 @@ void PasswordCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
     stream.writeUint(password, 4);
 }
 
-std::vector<SecretSpan> PasswordCommand::secretSpans() const {
-    return {SecretSpan{commandCodeSize(code), 4}};
+void PasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+    spans.push_back(SecretSpan{commandCodeSize(code), 4});
 }
 
 void writeFixedField(ByteStream& stream, std::uint64_t value, std::size_t width) {

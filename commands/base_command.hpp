@@ -17,7 +17,7 @@ class PasswordCommand : public BaseCommand {
     PasswordCommand(std::uint16_t code, std::uint32_t password);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    std::vector<SecretSpan> secretSpans() const override;
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const std::uint32_t password;
 };

@@ -140,10 +140,9 @@ void AuthorizeToFnCommand::serialize(ByteStream& stream, const ProtocolInfo* inf
     stream.write(authData.data(), authData.size());
 }
 
-std::vector<SecretSpan> AuthorizeToFnCommand::secretSpans() const {
-    auto spans = PasswordCommand::secretSpans();
+void AuthorizeToFnCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+    PasswordCommand::appendSecretSpans(spans);
     spans.push_back(SecretSpan{commandCodeSize(code) + 4, authData.size()});
-    return spans;
 }
 
 void AssignMarkCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {

@@ -142,7 +142,7 @@ class AuthorizeToFnCommand : public PasswordCommand {
         : PasswordCommand(kCode, password), authData(authData) {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    std::vector<SecretSpan> secretSpans() const override;
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const AuthData authData;
 };

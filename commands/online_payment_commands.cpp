@@ -36,9 +36,9 @@ void OnlinePaymentCommand::serialize(ByteStream& stream, const ProtocolInfo* inf
     writeFixedField(stream, 0, 1);
 }
 
-std::vector<SecretSpan> OnlinePaymentCommand::secretSpans() const {
+void OnlinePaymentCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
     // After the code and the three type bytes: the sum, the id and its zero byte.
-    return {SecretSpan{commandCodeSize(code) + 3, sum.size() + transaction_id.size() + 1}};
+    spans.push_back(SecretSpan{commandCodeSize(code) + 3, sum.size() + transaction_id.size() + 1});
 }
 
 void OnlinePaymentPropertiesCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {

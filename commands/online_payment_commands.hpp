@@ -56,7 +56,7 @@ class OnlinePaymentCommand : public BaseCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
     // The sum and the transaction id are payment data: masked in the traces.
-    std::vector<SecretSpan> secretSpans() const override;
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const std::uint8_t agent_id;
     const std::uint8_t transaction_type;

@@ -39,10 +39,9 @@ void SetSerialNumberCommand::serialize(ByteStream& stream, const ProtocolInfo* i
     stream.writeString(serialNumber);
 }
 
-std::vector<SecretSpan> FiscalizationCommand::secretSpans() const {
-    auto spans = PasswordCommand::secretSpans();
+void FiscalizationCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+    PasswordCommand::appendSecretSpans(spans);
     spans.push_back(SecretSpan{commandCodeSize(code) + 4, 4});
-    return spans;
 }
 
 }  // namespace vestra

@@ -93,7 +93,7 @@ class FiscalizationCommand
           rnm(rnm),
           inn(inn) {}
 
-    std::vector<SecretSpan> secretSpans() const override;
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const std::uint32_t newPassword;
     const std::uint64_t rnm;

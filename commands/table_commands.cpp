@@ -161,10 +161,9 @@ ReadTableCommand::Fields ReadTableCommand::execute(PrinterProtocol& protocol) co
     return static_cast<const Fields&>(pending);
 }
 
-std::vector<SecretSpan> SetNewSCPasswordCommand::secretSpans() const {
-    auto spans = PasswordCommand::secretSpans();
+void SetNewSCPasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+    PasswordCommand::appendSecretSpans(spans);
     spans.push_back(SecretSpan{commandCodeSize(code) + 4, 4});
-    return spans;
 }
 
 std::array<std::uint8_t, 3> localDeviceDate(std::chrono::system_clock::time_point when) {

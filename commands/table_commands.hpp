@@ -175,7 +175,7 @@ class SetNewSCPasswordCommand : public TemplatePasswordFieldsCommand<0xF3, BaseR
     SetNewSCPasswordCommand(std::uint32_t password, std::uint32_t newPassword)
         : TemplatePasswordFieldsCommand(password, newPassword), newPassword(newPassword) {}
 
-    std::vector<SecretSpan> secretSpans() const override;
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const std::uint32_t newPassword;
 };

@@ -156,11 +156,16 @@ class ASIOLayer : public IoLayer {
         const char* problem = Write ? "write problem: {}" : "read problem: {}";
         const auto timeout = timeoutDuration(getTimeout());
         // The clock starts when the transfer first has to wait: until then only non-blocking
-        // calls ran, and a transfer that moves its bytes at once never reads it.
+        // calls ran, and a transfer that moves its bytes at once never reads it. A timeout the
+        // caller gave with its start counts from there without a reading of our own.
+        const std::chrono::steady_clock::time_point origin = timeoutOrigin();
         std::chrono::steady_clock::time_point deadline{};
         bool timed = false;
         const auto startClock = [&] {
-            deadline = std::chrono::steady_clock::now() + timeout;
+            deadline = (origin != std::chrono::steady_clock::time_point{}
+                            ? origin
+                            : std::chrono::steady_clock::now()) +
+                       timeout;
             timed = true;
         };
         std::size_t done = 0;

@@ -33,7 +33,16 @@ IoLayer::~IoLayer() = default;
 
 std::int64_t IoLayer::getTimeout() const { return timeoutMs_; }
 
-void IoLayer::setTimeout(std::int64_t milliseconds) { timeoutMs_ = std::max<std::int64_t>(0, milliseconds); }
+void IoLayer::setTimeout(std::int64_t milliseconds) {
+    timeoutMs_ = std::max<std::int64_t>(0, milliseconds);
+    timeoutOrigin_ = {};
+}
+
+void IoLayer::setTimeoutFrom(std::int64_t milliseconds,
+                             std::chrono::steady_clock::time_point origin) {
+    setTimeout(milliseconds);
+    timeoutOrigin_ = origin;
+}
 
 bool IoLayer::isOpen() const { return open_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,12 @@ public:
 
     virtual std::int64_t getTimeout() const;
     virtual void setTimeout(std::int64_t milliseconds);  // negative is stored as 0
+    // The timeout counted from `origin`, a reading of the steady clock the caller took just
+    // before (nothing but its own work since): a transfer that has to wait stops at origin +
+    // milliseconds, and one that moves its bytes at once reads no clock. A socket's first
+    // blocking receive sizes its own limit from the call, which is why the reading must be
+    // fresh. Holds until the next setTimeout, which counts from the wait again.
+    void setTimeoutFrom(std::int64_t milliseconds, std::chrono::steady_clock::time_point origin);
     virtual bool isOpen() const;
     virtual bool hasOption(const std::string& name) const;
     virtual std::int32_t getOption(const std::string& name) const;
@@ -68,6 +75,9 @@ public:
 protected:
     IoLayer(std::shared_ptr<spdlog::logger> logger, bool merge, bool traceEnabled);
 
+    // When the timeout in force started, if setTimeoutFrom said so; the clock's epoch if not.
+    std::chrono::steady_clock::time_point timeoutOrigin() const { return timeoutOrigin_; }
+
     // Overriding one overload of readSome or writeSome hides the other in the derived class:
     // add `using IoLayer::readSome;` where both are called.
     virtual bool doOpen() = 0;
@@ -89,6 +99,7 @@ private:
     bool transferAll(std::size_t length, std::size_t& count, Transfer&& partial);
 
     std::int64_t timeoutMs_ = kDefaultTimeoutMs;
+    std::chrono::steady_clock::time_point timeoutOrigin_{};  // none: the clock's epoch
     bool open_ = false;
     IoTrace trace_;
 };

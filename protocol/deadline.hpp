@@ -10,19 +10,18 @@ namespace vestra {
 struct Deadline {
     using Clock = std::chrono::steady_clock;
 
-    static std::int64_t nowNs() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-            .count();
-    }
-    static Deadline startingNow(std::int64_t timeoutMs) { return Deadline{nowNs(), timeoutMs}; }
+    static Deadline startingNow(std::int64_t timeoutMs) { return Deadline{Clock::now(), timeoutMs}; }
 
-    // Whole milliseconds since the start.
-    std::int64_t elapsed() const { return (nowNs() - startNs) / 1000000; }
+    // Whole milliseconds since the start, at `now` (a reading the caller already has) or now.
+    std::int64_t elapsedAt(Clock::time_point now) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    }
+    std::int64_t elapsed() const { return elapsedAt(Clock::now()); }
     bool expired() const { return elapsed() >= timeoutMs; }
     // Negative once the deadline has passed.
     std::int64_t remaining() const { return timeoutMs - elapsed(); }
 
-    std::int64_t startNs = 0;
+    Clock::time_point start{};
     std::int64_t timeoutMs = 0;
 };
 

@@ -12,7 +12,13 @@ void BaseCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
 
 BaseCommand::~BaseCommand() = default;
 
-std::vector<SecretSpan> BaseCommand::secretSpans() const { return {}; }
+void BaseCommand::appendSecretSpans(std::vector<SecretSpan>&) const {}
+
+std::vector<SecretSpan> BaseCommand::secretSpans() const {
+    std::vector<SecretSpan> spans;
+    appendSecretSpans(spans);
+    return spans;
+}
 
 std::size_t commandCodeSize(std::uint16_t code) { return (code >> 8) != 0 ? 2 : 1; }
 

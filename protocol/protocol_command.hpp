@@ -43,8 +43,12 @@ class BaseCommand {
     virtual void serialize(ByteStream& stream, const ProtocolInfo* info) const;
     virtual ~BaseCommand();
 
-    // The secret bytes of what serialize writes; none unless a command says otherwise.
-    virtual std::vector<SecretSpan> secretSpans() const;
+    // Appends the secret bytes of what serialize writes to `spans`; none unless a command says
+    // otherwise. The exchange keeps one list for all its commands, so marking them allocates
+    // nothing.
+    virtual void appendSecretSpans(std::vector<SecretSpan>& spans) const;
+    // The same, as a list of their own.
+    std::vector<SecretSpan> secretSpans() const;
     // Whether the answer carries a secret (a token); its bytes are then masked in the trace.
     virtual bool answerIsSecret() const { return false; }
 

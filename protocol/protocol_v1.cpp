@@ -104,11 +104,20 @@ bool ProtocolV1::switchToPlainTransfer() {
 }
 
 bool ProtocolV1::refresh(const Deadline& deadline) {
-    const std::int64_t left = deadline.remaining();
+    const Deadline::Clock::time_point now = Deadline::Clock::now();
+    const std::int64_t left = deadline.timeoutMs - deadline.elapsedAt(now);
     if (left <= 0) {
         return false;
     }
-    io().setTimeout(left);
+    io().setTimeoutFrom(left, now);
+    return true;
+}
+
+bool ProtocolV1::refreshFromStart(const Deadline& deadline) {
+    if (deadline.timeoutMs <= 0) {
+        return false;
+    }
+    io().setTimeoutFrom(deadline.timeoutMs, deadline.start);
     return true;
 }
 
@@ -262,7 +271,11 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     if (!command.validate(info())) {
         return kRefused;
     }
+    // Until the request is out, only this exchange's own work has run since the deadline
+    // started, unless the device had to be made ready first.
+    bool fresh = true;
     if (checkStateType_ == kCheckStateEnforced || !ready_) {
+        fresh = false;
         ready_ = waitReady(deadline);
         if (!ready_) {
             return -1;
@@ -292,19 +305,20 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     }
     const std::size_t frameSize = stream.endPosition();
 
-    const std::vector<SecretSpan> secrets = command.secretSpans();
+    secrets_.clear();
+    command.appendSecretSpans(secrets_);
     markSecrets({});
-    for (const SecretSpan& span : secrets) {
+    for (const SecretSpan& span : secrets_) {
         markSecret({span.offset + head, span.length});
     }
-    if (!secrets.empty() && !plainTransfer_) {
+    if (!secrets_.empty() && !plainTransfer_) {
         // The LRC is computed over the secret: with the other bytes known it gives it away.
         markSecret({frameSize - 1, 1});
     }
     std::size_t sent = 0;
     while (sent < frameSize) {
-        const std::int64_t n =
-            refresh(deadline) ? io().write(buf.data() + sent, frameSize - sent) : -1;
+        const bool inTime = fresh && sent == 0 ? refreshFromStart(deadline) : refresh(deadline);
+        const std::int64_t n = inTime ? io().write(buf.data() + sent, frameSize - sent) : -1;
         if (n < 0) {
             // Marks of bytes that never went out must not mask the next frame's bytes.
             markSecrets({});
@@ -335,8 +349,10 @@ std::int32_t ProtocolV1::readAnswer(ExchangeContext& context) {
     const std::size_t needed = plainTransfer_ ? 1 : 4;
     std::size_t total = 0;
     while (total == 0 || count < total) {
-        // One clock read gives both the command's and the ACK's time left.
-        const std::int64_t elapsed = deadline.elapsed();
+        // One clock read gives both the command's and the ACK's time left, and the transport
+        // counts the wait from it.
+        const Deadline::Clock::time_point now = Deadline::Clock::now();
+        const std::int64_t elapsed = deadline.elapsedAt(now);
         const std::int64_t remaining = deadline.timeoutMs - elapsed;
         if (remaining <= 0) {
             ready_ = false;
@@ -351,7 +367,7 @@ std::int32_t ProtocolV1::readAnswer(ExchangeContext& context) {
             }
             wait = std::min(left, remaining);
         }
-        io().setTimeout(wait);
+        io().setTimeoutFrom(wait, now);
         // Once the frame's size is known, read no further than its end: what follows belongs to
         // no one yet.
         const std::size_t room = total != 0 ? total - count : buf.size() - count;

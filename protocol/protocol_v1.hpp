@@ -52,9 +52,13 @@ class ProtocolV1 : public PrinterProtocol {
     std::int32_t readAnswer(ExchangeContext& context);
     // Transport timeout := the deadline's remaining time; false once it has passed.
     bool refresh(const Deadline& deadline);
+    // The same for a deadline that has just started: its start is the transport's, and no clock
+    // is read.
+    bool refreshFromStart(const Deadline& deadline);
     // Write one control byte, retrying a write that moved nothing while the deadline allows.
     bool writeControl(std::uint8_t byte, const Deadline& deadline);
 
+    std::vector<SecretSpan> secrets_;  // the request's secret bytes, kept between commands
     bool ready_ = true;
     bool plainTransfer_ = false;
     bool plainTransferAuto_ = false;

@@ -109,11 +109,13 @@ void ProtocolV2::stuff(const std::uint8_t* data, std::size_t n, std::vector<std:
 }
 
 bool ProtocolV2::refresh(const Deadline& deadline) {
-    const std::int64_t left = deadline.remaining();
+    const Deadline::Clock::time_point now = Deadline::Clock::now();
+    const std::int64_t left = deadline.timeoutMs - deadline.elapsedAt(now);
     if (left <= 0) {
         return false;
     }
-    io().setTimeout(left);
+    // The transport counts a wait from this reading instead of taking one of its own.
+    io().setTimeoutFrom(left, now);
     return true;
 }
 
@@ -178,7 +180,9 @@ std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& c
     positions.push_back(wire.size());
     stuff(crcBytes, sizeof crcBytes, wire);
 
-    std::vector<SecretSpan> secrets = command.secretSpans();
+    std::vector<SecretSpan>& secrets = buffers.secrets;
+    secrets.clear();
+    command.appendSecretSpans(secrets);
     for (SecretSpan& span : secrets) {
         const std::size_t first = std::min(span.offset + 4, positions.size() - 1);
         const std::size_t last = std::min(span.offset + 4 + span.length, positions.size() - 1);

@@ -63,6 +63,7 @@ class ProtocolV2 : public PrinterProtocol {
         ByteStream packet{std::size_t{0}};
         std::vector<std::uint8_t> wire;
         std::vector<std::size_t> positions;
+        std::vector<SecretSpan> secrets;
     };
     RequestBuffers request_;
     bool requestInUse_ = false;

@@ -176,6 +176,55 @@ TEST(TcpSocketIO, PeerClosingOrResettingClosesTheTransport) {
 }
 
 // A peer that reads nothing: the write stops at its deadline and reports what did go out.
+// A timeout given with the caller's clock reading counts from that reading; a plain timeout set
+// afterwards counts from the wait again.
+TEST(TcpSocketIO, TimeoutCountsFromTheCallersReading) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    Connected c;
+    ASSERT_GE(c.peer, 0);
+    std::array<std::uint8_t, 10> buf{};
+    struct Case {
+        const char* name;
+        std::int64_t ms;
+        int originAgoMs;  // -1: a plain setTimeout after the one with the origin
+        std::int64_t atLeastMs;
+        std::int64_t underMs;
+    };
+    const std::vector<Case> cases = {
+        {"fresh reading, blocking receive", 150, 0, 150, 250},
+        {"fresh reading, waiting read", 30, 0, 30, 130},
+        {"earlier reading whose timeout has passed", 30, 40, 0, 20},
+        {"plain timeout afterwards", 30, -1, 30, 130},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto start = Clock::now();
+        if (k.originAgoMs < 0) {
+            c.io.setTimeoutFrom(k.ms, start - milliseconds(20));
+            c.io.setTimeout(k.ms);
+        } else {
+            c.io.setTimeoutFrom(k.ms, start - milliseconds(k.originAgoMs));
+        }
+        EXPECT_EQ(c.io.read(buf.data(), buf.size()), 0);
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+        EXPECT_GE(took, k.atLeastMs);
+        EXPECT_LT(took, k.underMs);
+        EXPECT_TRUE(c.io.isOpen());
+    }
+
+    // A write that has to wait (the peer reads nothing) stops at the caller's origin + timeout.
+    const std::vector<std::uint8_t> big(32u << 20, 0x5A);
+    std::size_t sent = 0;
+    const auto start = Clock::now();
+    c.io.setTimeoutFrom(300, start - milliseconds(250));
+    EXPECT_FALSE(c.io.writeAll(big.data(), big.size(), sent));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(took, 45);
+    EXPECT_LT(took, 200);
+    EXPECT_GT(sent, 0u);
+}
+
 TEST(TcpSocketIO, WriteCutByDeadlineReportsBytesThatWentOut) {
     Connected c;
     ASSERT_GE(c.peer, 0);

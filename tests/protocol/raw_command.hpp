@@ -23,7 +23,9 @@ class RawCommand : public vestra::BaseCommand {
     void serialize(vestra::ByteStream& stream, const vestra::ProtocolInfo*) const override {
         stream.write(bytes_);
     }
-    std::vector<vestra::SecretSpan> secretSpans() const override { return secrets_; }
+    void appendSecretSpans(std::vector<vestra::SecretSpan>& spans) const override {
+        spans.insert(spans.end(), secrets_.begin(), secrets_.end());
+    }
 
   private:
     std::vector<std::uint8_t> bytes_;

@@ -31,7 +31,9 @@ class ShortStatusCommand : public BaseCommand {
         writeCommandCode(stream, code);
         stream.writeUint(password_, 4);
     }
-    std::vector<SecretSpan> secretSpans() const override { return {{1, 4}}; }
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override {
+        spans.push_back({1, 4});
+    }
 
   private:
     std::uint32_t password_;

@@ -39,6 +39,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using vestra::bench::alternating;
 using vestra::bench::largest;
 using vestra::bench::median;
 using vestra::bench::pinToOneCore;
@@ -128,14 +129,8 @@ void DefaultLogSwitchesToFile(benchmark::State& state) {
     const std::vector<std::string> on{};
     std::vector<double> offTimes, onTimes, added, ratios;
     for (auto _ : state) {
-        double a = 0, b = 0;
-        if (state.iterations() % 2 == 0) {
-            a = nsPerCommand(dir, off);
-            b = nsPerCommand(dir, on);
-        } else {
-            b = nsPerCommand(dir, on);
-            a = nsPerCommand(dir, off);
-        }
+        const auto [a, b] = alternating(state.iterations(), [&] { return nsPerCommand(dir, off); },
+                                        [&] { return nsPerCommand(dir, on); });
         if (a == 0 || b == 0) {
             state.SkipWithError("a child run failed");
             break;

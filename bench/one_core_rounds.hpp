@@ -6,6 +6,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vestra::bench {
@@ -22,6 +24,18 @@ inline bool pinToOneCore() {
         return sched_setaffinity(0, sizeof one, &one) == 0;
     }
     return false;
+}
+
+// One round's two figures, taken in alternating order from round to round so that neither side
+// always runs first: {first(), second()}.
+template <typename First, typename Second>
+std::pair<double, double> alternating(std::int64_t round, First&& first, Second&& second) {
+    if (round % 2 == 0) {
+        const double a = first();
+        return {a, second()};
+    }
+    const double b = second();
+    return {first(), b};
 }
 
 inline double median(std::vector<double> v) {

@@ -27,6 +27,7 @@ extern char** environ;
 
 namespace {
 
+using vestra::bench::alternating;
 using vestra::bench::largest;
 using vestra::bench::median;
 using vestra::bench::pinToOneCore;
@@ -74,14 +75,9 @@ void DeskrunVersionToTrue(benchmark::State& state) {
 
     std::vector<double> trueTimes, deskrunTimes, ratios;
     for (auto _ : state) {
-        double t = 0, d = 0;
-        if (state.iterations() % 2 == 0) {
-            t = usPerProcess(trueCommand, actions);
-            d = usPerProcess(deskrunCommand, actions);
-        } else {
-            d = usPerProcess(deskrunCommand, actions);
-            t = usPerProcess(trueCommand, actions);
-        }
+        const auto [t, d] =
+            alternating(state.iterations(), [&] { return usPerProcess(trueCommand, actions); },
+                        [&] { return usPerProcess(deskrunCommand, actions); });
         if (t == 0 || d == 0) {
             state.SkipWithError(("cannot run " + deskrunCommand[0] + " -v").c_str());
             break;

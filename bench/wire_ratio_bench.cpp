@@ -27,6 +27,7 @@
 
 namespace {
 
+using vestra::bench::alternating;
 using vestra::bench::median;
 using vestra::bench::pinToOneCore;
 using vestra::bench::smallest;
@@ -62,14 +63,9 @@ void V1DriverToRaw(benchmark::State& state) {
     std::vector<double> rawRates, driverRates, ratios;
     bool ok = true;
     for (auto _ : state) {
-        double r = 0, d = 0;
-        if (state.iterations() % 2 == 0) {
-            r = perSecond(rawExchange, ok);
-            d = perSecond(driverExchange, ok);
-        } else {
-            d = perSecond(driverExchange, ok);
-            r = perSecond(rawExchange, ok);
-        }
+        const auto [r, d] =
+            alternating(state.iterations(), [&] { return perSecond(rawExchange, ok); },
+                        [&] { return perSecond(driverExchange, ok); });
         if (!ok) {
             state.SkipWithError("an exchange failed");
             break;

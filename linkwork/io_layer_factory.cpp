@@ -1,4 +1,3 @@
-#include <boost/url/parse.hpp>
 #include <spdlog/logger.h>
 
 #include "linkwork/io_layer.hpp"
@@ -17,7 +16,7 @@ std::unique_ptr<IoLayer> IoLayer::createFromURI(const std::string& uri) {
     logger->set_level(freeFunctionLogging() ? spdlog::level::debug : spdlog::level::off);
 
     if (uri.empty() || uri == "stub") return std::make_unique<StubIoLayer>();
-    const auto parsed = boost::urls::parse_absolute_uri(uri);
+    const auto parsed = parseAbsoluteUri(uri);
     if (!parsed) {
         logger->info("io_url looks bad: {}", uri);
         return std::make_unique<StubIoLayer>();

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include <boost/url/parse.hpp>
+
 #include <spdlog/logger.h>
 
 #include "linkwork/log_flags.hpp"
@@ -69,6 +71,32 @@ Code lookUp(const boost::urls::url_view& uri, std::string_view key,
 }
 
 }  // namespace
+
+std::optional<boost::urls::url> parseAbsoluteUri(std::string_view text) {
+    const auto parsed = boost::urls::parse_absolute_uri(text);
+    if (!parsed) return std::nullopt;
+    boost::urls::url url(*parsed);
+    // After an authority a path is empty or starts with '/': anything else is the rest of a
+    // name the library took for an address.
+    const std::string path(url.encoded_path());
+    if (!url.has_authority() || path.empty() || path.front() == '/') return url;
+    if (url.host_type() != boost::urls::host_type::ipv4 || url.has_port()) return std::nullopt;
+    const std::size_t pathStart = path.find('/');
+    const std::string tail = path.substr(0, pathStart);
+    const std::size_t colon = tail.find(':');
+    const std::string nameRest = tail.substr(0, colon);
+    const std::string port = colon == std::string::npos ? std::string() : tail.substr(colon + 1);
+    // The path's characters are those of a name but ':' and '@'; a port is digits only.
+    if (nameRest.find('@') != std::string::npos ||
+        port.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string host = std::string(url.encoded_host()) + nameRest;
+    url.set_encoded_path(pathStart == std::string::npos ? std::string() : path.substr(pathStart));
+    url.set_encoded_host_name(host);
+    if (colon != std::string::npos) url.set_port(port);
+    return url;
+}
 
 std::string getUriPath(const boost::urls::url_view& uri) {
     if (uri.has_authority()) {

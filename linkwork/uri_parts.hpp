@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 
 #include "linkwork/serial_line_settings.hpp"
@@ -16,6 +18,12 @@ class logger;
 namespace linkwork {
 
 inline constexpr std::uint16_t kDefaultDevicePort = 7778;
+
+// An absolute URI as RFC 3986 reads it; nothing when it is none. The URL library reads a host
+// name that begins like an IPv4 address ("10.0.0.1.example", "10.0.0.1rse") as that address
+// with the rest of the name, the port and the path as a path; the name is put back together
+// here. A name so read whose rest is no host name, or whose port is not all digits, is refused.
+std::optional<boost::urls::url> parseAbsoluteUri(std::string_view text);
 inline constexpr std::int32_t kDefaultBaudRate = 4800;
 
 // The device part: the decoded host of the authority (an IP literal without brackets) when there

@@ -14,6 +14,7 @@
 #include "linkwork/log_flags.hpp"
 #include "linkwork/logger.hpp"
 #include "linkwork/number_text.hpp"
+#include "linkwork/uri_parts.hpp"
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 
@@ -73,11 +74,7 @@ std::pair<std::string, std::uint16_t> hostPort(const boost::urls::url_view& uri)
 }  // namespace
 
 std::optional<boost::urls::url> parseConnectUri(std::string_view text) {
-    auto parsed = boost::urls::parse_absolute_uri(text);
-    if (!parsed) {
-        return std::nullopt;
-    }
-    return boost::urls::url(*parsed);
+    return linkwork::parseAbsoluteUri(text);
 }
 
 std::unique_ptr<linkwork::IoLayer> getIoLayerFromString(const std::string& uri) {

@@ -156,6 +156,28 @@ TEST(ConnectionUri, BuiltTextsReadBackUnchanged) {
     }
 }
 
+// A port name that begins like an IPv4 address is read back whole from the URI built from it.
+TEST(ConnectionUri, NameThatBeginsLikeAnAddressReadsBackWhole) {
+    for (const std::string text : {"serial:10.0.0.1rse", "tcp://10.0.0.1.nip.io:7000"}) {
+        SCOPED_TRACE(text);
+        classic_interface ci("uri-name");
+        ci.Set_ConnectionURI(text);
+        ci.Set_PortNumber(0);  // rebuilds from the properties alone
+        const std::string rebuilt = ci.Get_ConnectionURI();
+        const std::string device = ci.impl().ComPath.get() + "|" + ci.Get_ComputerName() + "|" +
+                                   std::to_string(ci.Get_TCPPort());
+        ci.Set_ConnectionURI(rebuilt);
+        EXPECT_EQ(ci.Get_ConnectionURI(), rebuilt);
+        EXPECT_EQ(ci.impl().ComPath.get() + "|" + ci.Get_ComputerName() + "|" +
+                      std::to_string(ci.Get_TCPPort()),
+                  device);
+    }
+    classic_interface ci("uri-name-tcp");
+    ci.Set_ConnectionURI("tcp://10.0.0.1.nip.io:7000");
+    EXPECT_EQ(ci.Get_ComputerName(), "10.0.0.1.nip.io");
+    EXPECT_EQ(ci.Get_TCPPort(), 7000);
+}
+
 TEST(ConnectionUri, TextThatIsNoUriChangesNothing) {
     classic_interface ci("uri-bad");
     std::vector<std::string> written;

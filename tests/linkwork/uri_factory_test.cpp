@@ -31,9 +31,9 @@ const std::string kHostPort = linkwork::fitLoggerName("`anonymous-namespace'::ge
 
 // An owning URL: the callers pass temporaries, which a view would outlive.
 boost::urls::url parse(const std::string& text) {
-    auto parsed = boost::urls::parse_absolute_uri(text);
+    auto parsed = linkwork::parseAbsoluteUri(text);
     EXPECT_TRUE(parsed.has_value()) << text;
-    return parsed ? boost::urls::url(*parsed) : boost::urls::url();
+    return parsed ? *parsed : boost::urls::url();
 }
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
@@ -83,6 +83,36 @@ TEST(UriParts, HostAndPort) {
         EXPECT_EQ(port, c.port);
         const auto texts = capture.textsOf(kHostPort);
         EXPECT_EQ(contains(texts, "Empty/bad port value. Using default `7778`"), c.errorLine);
+    }
+}
+
+// A host name that begins like an IPv4 address stays one name, with its port, path and query.
+TEST(UriParts, NamesThatBeginLikeAnAddress) {
+    struct Case {
+        std::string uri;
+        std::optional<std::string> text;  // the URI as read; nothing: refused
+        std::string host;
+        std::uint16_t port;
+    };
+    const std::vector<Case> cases = {
+        {"tcp://10.0.0.1.nip.io:7000", "tcp://10.0.0.1.nip.io:7000", "10.0.0.1.nip.io", 7000},
+        {"tcp://1.2.3.4.5", "tcp://1.2.3.4.5", "1.2.3.4.5", 7778},
+        {"tcp://10.0.0.1x:12/p?timeout=5", "tcp://10.0.0.1x:12/p?timeout=5", "10.0.0.1x", 12},
+        {"serial://10.0.0.1rse?baudrate=9600", "serial://10.0.0.1rse?baudrate=9600", "10.0.0.1rse",
+         7778},
+        {"tcp://u@10.0.0.1-a:9", "tcp://u@10.0.0.1-a:9", "10.0.0.1-a", 9},
+        {"tcp://10.0.0.1:50/x", "tcp://10.0.0.1:50/x", "10.0.0.1", 50},  // a plain address
+        {"tcp://10.0.0.1x:5a", std::nullopt, "", 0},
+        {"tcp://u@10.0.0.1x@y", std::nullopt, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const auto parsed = linkwork::parseAbsoluteUri(c.uri);
+        ASSERT_EQ(parsed.has_value(), c.text.has_value());
+        if (!parsed) continue;
+        EXPECT_EQ(std::string(parsed->buffer()), *c.text);
+        EXPECT_EQ(linkwork::getUriHostPort(*parsed), std::make_pair(c.host, c.port));
+        EXPECT_EQ(linkwork::getUriPath(*parsed), c.host);
     }
 }
 

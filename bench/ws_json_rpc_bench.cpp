@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "deskrun_vestra/web_api.hpp"
+#include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 
 namespace {
 
@@ -61,19 +62,6 @@ class RpcServer {
 RpcServer& server() {
     static RpcServer instance;
     return instance;
-}
-
-unsigned http_request(std::uint16_t port, http::verb verb, const std::string& target) {
-    net::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    http::request<http::empty_body> req{verb, target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    return res.result_int();
 }
 
 unsigned client_threads() {
@@ -151,7 +139,7 @@ void run_calls(benchmark::State& state, std::string_view request) {
     std::vector<std::unique_ptr<Caller>> callers;
     for (std::size_t i = 0; i < contexts; ++i) {
         ids.push_back(fmt::format("b{}_{}", run, i));
-        if (http_request(port, http::verb::post, "/classic/" + ids.back()) != 201) {
+        if (deskrun_test::request(port, http::verb::post, "/classic/" + ids.back()).status != 201) {
             return state.SkipWithError("the context was not created");
         }
         callers.push_back(
@@ -191,7 +179,7 @@ void run_calls(benchmark::State& state, std::string_view request) {
     if (any_failed()) state.SkipWithError("a call failed");
     for (auto& caller : callers) caller->close();
     callers.clear();
-    for (const auto& id : ids) http_request(port, http::verb::delete_, "/classic/" + id);
+    for (const auto& id : ids) deskrun_test::request(port, http::verb::delete_, "/classic/" + id);
 }
 void BM_GetPropertyCalls(benchmark::State& state) {
     run_calls(state, R"({"jsonrpc":"2.0","id":1,"method":"Get_Summ1"})");

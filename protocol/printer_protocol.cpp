@@ -134,6 +134,16 @@ void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
     }
 }
 
+bool PrinterProtocol::refresh(const Deadline& deadline) {
+    const Deadline::Clock::time_point now = Deadline::Clock::now();
+    const std::int64_t left = deadline.timeoutMs - deadline.elapsedAt(now);
+    if (left <= 0) {
+        return false;
+    }
+    io().setTimeoutFrom(left, now);
+    return true;
+}
+
 void PrinterProtocol::markSecret(SecretSpan span) {
     io_->addWriteSecret({span.offset, span.length});
 }

@@ -103,6 +103,9 @@ class PrinterProtocol {
     virtual void doDisconnect();
 
     linkwork::IoLayer& io() { return *io_; }
+    // Transport timeout := the deadline's remaining time, counted from the clock reading it was
+    // computed from; false once it has passed.
+    bool refresh(const Deadline& deadline);
     spdlog::logger& log() const { return *logger_; }
     const ProtocolInfo* info() const { return &info_; }
     // Tells the transport which bytes of the next write hold secrets, so its trace masks them.

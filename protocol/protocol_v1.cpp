@@ -103,16 +103,6 @@ bool ProtocolV1::switchToPlainTransfer() {
     return false;
 }
 
-bool ProtocolV1::refresh(const Deadline& deadline) {
-    const Deadline::Clock::time_point now = Deadline::Clock::now();
-    const std::int64_t left = deadline.timeoutMs - deadline.elapsedAt(now);
-    if (left <= 0) {
-        return false;
-    }
-    io().setTimeoutFrom(left, now);
-    return true;
-}
-
 bool ProtocolV1::refreshFromStart(const Deadline& deadline) {
     if (deadline.timeoutMs <= 0) {
         return false;

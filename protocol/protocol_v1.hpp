@@ -50,8 +50,6 @@ class ProtocolV1 : public PrinterProtocol {
 
     bool waitReady(const Deadline& deadline);
     std::int32_t readAnswer(ExchangeContext& context);
-    // Transport timeout := the deadline's remaining time; false once it has passed.
-    bool refresh(const Deadline& deadline);
     // The same for a deadline that has just started: its start is the transport's, and no clock
     // is read.
     bool refreshFromStart(const Deadline& deadline);

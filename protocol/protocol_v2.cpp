@@ -108,17 +108,6 @@ void ProtocolV2::stuff(const std::uint8_t* data, std::size_t n, std::vector<std:
     }
 }
 
-bool ProtocolV2::refresh(const Deadline& deadline) {
-    const Deadline::Clock::time_point now = Deadline::Clock::now();
-    const std::int64_t left = deadline.timeoutMs - deadline.elapsedAt(now);
-    if (left <= 0) {
-        return false;
-    }
-    // The transport counts a wait from this reading instead of taking one of its own.
-    io().setTimeoutFrom(left, now);
-    return true;
-}
-
 bool ProtocolV2::sendAll(const std::vector<std::uint8_t>& wire, const Deadline& deadline) {
     std::size_t sent = 0;
     while (sent < wire.size()) {

@@ -48,8 +48,6 @@ class ProtocolV2 : public PrinterProtocol {
     bool doConnect() override;
 
   private:
-    // Transport timeout := the deadline's remaining time; false once it has passed.
-    bool refresh(const Deadline& deadline);
     bool sendAll(const std::vector<std::uint8_t>& wire, const Deadline& deadline);
 
     // Raw bytes read past the end of a packet: reads take from here before the transport.

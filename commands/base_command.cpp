@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "linkwork/hot_path.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -19,15 +20,15 @@ std::uint16_t rawCommandCode(const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-PasswordCommand::PasswordCommand(std::uint16_t code, std::uint32_t password)
+VESTRA_HOT PasswordCommand::PasswordCommand(std::uint16_t code, std::uint32_t password)
     : BaseCommand(code), password(password) {}
 
-void PasswordCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
+VESTRA_HOT void PasswordCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
     writeCommandCode(stream, code);
     stream.writeUint(password, 4);
 }
 
-void PasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+VESTRA_HOT void PasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
     spans.push_back(SecretSpan{commandCodeSize(code), 4});
 }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "linkwork/hot_path.hpp"
+
 namespace vestra {
 
 namespace {
@@ -47,8 +49,8 @@ void trimLeft(std::string& text) {
     text.erase(0, n);
 }
 
-bool BaseOperatorNumberResponse::fillFields(ByteStream& stream, std::uint16_t expected,
-                                            BaseOperatorNumberResponse& response) {
+VESTRA_HOT bool BaseOperatorNumberResponse::fillFields(ByteStream& stream, std::uint16_t expected,
+                                                       BaseOperatorNumberResponse& response) {
     if (!BaseResponse::fillFields(stream, expected, response)) {
         return false;
     }

@@ -1,8 +1,10 @@
 #include "commands/native_fiscal_printer.hpp"
 
+#include "linkwork/hot_path.hpp"
+
 namespace vestra {
 
-ReadShortStatusCommandFields NativeFiscalPrinter::readShortStatus() {
+VESTRA_HOT ReadShortStatusCommandFields NativeFiscalPrinter::readShortStatus() {
     return runWithPassword<ReadShortStatusCommand>();
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "linkwork/hot_path.hpp"
+
 namespace vestra {
 
 namespace {
@@ -19,8 +21,8 @@ std::string readVersionText(ByteStream& stream) {
 
 }  // namespace
 
-bool ReadShortStatusCommandFields::fillFields(ByteStream& stream, std::uint16_t expected,
-                                              ReadShortStatusCommandFields& r) {
+VESTRA_HOT bool ReadShortStatusCommandFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                                         ReadShortStatusCommandFields& r) {
     if (!BaseOperatorNumberResponse::fillFields(stream, expected, r)) return false;
     readField(stream, r.flags);
     readField(stream, r.mode);

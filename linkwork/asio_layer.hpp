@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linkwork/deadline_time.hpp"
+#include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 
 namespace linkwork {
@@ -43,7 +44,7 @@ class ASIOLayer : public IoLayer {
         std::size_t count = 0;
         return transferBlocks<true>(buffers, count, TransferMode::Some);
     }
-    std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override {
+    VESTRA_HOT std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override {
         std::size_t count = 0;
         return transferBlock<true>(const_cast<std::uint8_t*>(data), length, count,
                                    TransferMode::Some);
@@ -52,7 +53,7 @@ class ASIOLayer : public IoLayer {
         std::size_t count = 0;
         return transferBlocks<false>(buffers, count, TransferMode::Some);
     }
-    std::int64_t readSome(std::uint8_t* data, std::size_t length) override {
+    VESTRA_HOT std::int64_t readSome(std::uint8_t* data, std::size_t length) override {
         std::size_t count = 0;
         return transferBlock<false>(data, length, count, TransferMode::Some);
     }
@@ -151,8 +152,8 @@ class ASIOLayer : public IoLayer {
     // `Some` ends after the first bytes; `All` when every byte moved. A deadline returns the
     // count so far; any other failure is logged and closes the transport.
     template <bool Write>
-    std::int64_t transfer(iovec* blocks, std::size_t used, std::size_t total, std::size_t& count,
-                          TransferMode mode) {
+    VESTRA_HOT std::int64_t transfer(iovec* blocks, std::size_t used, std::size_t total,
+                                     std::size_t& count, TransferMode mode) {
         const char* problem = Write ? "write problem: {}" : "read problem: {}";
         const auto timeout = timeoutDuration(getTimeout());
         // The clock starts when the transfer first has to wait: until then only non-blocking

@@ -7,6 +7,7 @@
 #include <spdlog/logger.h>
 
 #include "linkwork/deadline_time.hpp"
+#include "linkwork/hot_path.hpp"
 #include "linkwork/log_flags.hpp"
 
 namespace linkwork {
@@ -31,18 +32,19 @@ IoLayer::IoLayer(std::shared_ptr<spdlog::logger> logger, bool merge, bool traceE
 
 IoLayer::~IoLayer() = default;
 
-std::int64_t IoLayer::getTimeout() const { return timeoutMs_; }
+VESTRA_HOT std::int64_t IoLayer::getTimeout() const { return timeoutMs_; }
 
 void IoLayer::setTimeout(std::int64_t milliseconds) {
     timeoutMs_ = std::max<std::int64_t>(0, milliseconds);
     timeoutOrigin_ = {};
 }
 
-void IoLayer::setTimeoutFrom(std::int64_t milliseconds,
-                             std::chrono::steady_clock::time_point origin) {
+VESTRA_HOT void IoLayer::setTimeoutFrom(std::int64_t milliseconds,
+                                        std::chrono::steady_clock::time_point origin) {
     setTimeout(milliseconds);
     timeoutOrigin_ = origin;
 }
+
 
 bool IoLayer::isOpen() const { return open_; }
 
@@ -76,7 +78,7 @@ void IoLayer::close() {
     open_ = false;
 }
 
-std::int64_t IoLayer::read(std::uint8_t* data, std::size_t length) {
+VESTRA_HOT std::int64_t IoLayer::read(std::uint8_t* data, std::size_t length) {
     if (!open_) {
         logger_->warn("read() called, but IO closed");
         return -1;
@@ -86,7 +88,7 @@ std::int64_t IoLayer::read(std::uint8_t* data, std::size_t length) {
     return n;
 }
 
-std::int64_t IoLayer::write(const std::uint8_t* data, std::size_t length) {
+VESTRA_HOT std::int64_t IoLayer::write(const std::uint8_t* data, std::size_t length) {
     if (!open_) {
         logger_->warn("write() called, but IO closed");
         return -1;
@@ -128,9 +130,9 @@ void IoLayer::setWriteSecrets(std::vector<SecretRange> ranges) {
     trace_.setWriteSecrets(std::move(ranges));
 }
 
-void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
+VESTRA_HOT void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
 
-void IoLayer::addWriteSecret(SecretRange range) { trace_.addWriteSecret(range); }
+VESTRA_HOT void IoLayer::addWriteSecret(SecretRange range) { trace_.addWriteSecret(range); }
 
 void IoLayer::setReadSecret(bool secret) { trace_.setReadSecret(secret); }
 

@@ -69,6 +69,9 @@ public:
     void addWriteSecret(SecretRange range);
     // Masks every byte read in the trace until cleared (see IoTrace::setReadSecret).
     void setReadSecret(bool secret);
+    // Whether this transport traces its traffic at all; fixed for its life. Without a trace no
+    // byte can show, and a sender need not mark any.
+    bool tracesTraffic() const { return trace_.enabled(); }
 
     spdlog::logger& logger() const { return *logger_; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 
 namespace linkwork {
@@ -52,12 +53,12 @@ void IoTrace::setWriteSecrets(std::vector<SecretRange> ranges) {
     writePosition_ = 0;
 }
 
-void IoTrace::clearWriteSecrets() {
+VESTRA_HOT void IoTrace::clearWriteSecrets() {
     writeSecrets_.clear();
     writePosition_ = 0;
 }
 
-void IoTrace::consumeWritten(std::int64_t n) {
+VESTRA_HOT void IoTrace::consumeWritten(std::int64_t n) {
     if (writeSecrets_.empty() || n <= 0) return;
     writePosition_ += static_cast<std::size_t>(n);
     const bool allGone =
@@ -105,8 +106,8 @@ void IoTrace::send(spdlog::memory_buf_t& line) {
     owner_->logger().log(spdlog::level::debug, spdlog::string_view_t(line.data(), end));
 }
 
-void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
-                     const std::uint8_t* data) {
+VESTRA_HOT void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
+                                const std::uint8_t* data) {
     struct Finish {
         IoTrace& trace;
         Direction direction;
@@ -117,7 +118,13 @@ void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
         }
     } finish{*this, direction, n};
 
-    if (!enabled_ || !owner_->logger().should_log(spdlog::level::debug)) return;
+    if (enabled_ && owner_->logger().should_log(spdlog::level::debug)) {
+        logReport(direction, n, requested, data);
+    }
+}
+
+void IoTrace::logReport(Direction direction, std::int64_t n, std::size_t requested,
+                        const std::uint8_t* data) {
     if (!merge_) {
         logTransfer(direction, n, data);
         return;

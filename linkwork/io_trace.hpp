@@ -48,11 +48,16 @@ class IoTrace {
     // While set, every byte read is shown as "**": the answer carries a secret (a token) at a
     // place only the command's reader knows.
     void setReadSecret(bool secret) { readSecret_ = secret; }
+    // Whether the transport's traffic is traced at all (fixed for its life).
+    bool enabled() const { return enabled_; }
 
   private:
     // The transfer's text: hex, "FAIL " for a failure, nothing for no bytes.
     void appendText(spdlog::memory_buf_t& out, Direction direction, std::int64_t n,
                     const std::uint8_t* data) const;
+    // The logging part of report, apart from the path every transfer takes.
+    void logReport(Direction direction, std::int64_t n, std::size_t requested,
+                   const std::uint8_t* data);
     void logLine(Direction direction, std::string_view text);
     void logTransfer(Direction direction, std::int64_t n, const std::uint8_t* data);
     // Writes the line without its trailing blanks.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "linkwork/hot_path.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -16,6 +17,20 @@ constexpr const char* kPositionError = "ByteStream data position > command end p
 constexpr const char* kShortData = "ByteStream logical data size < buffer for output";
 
 [[noreturn]] void throwPositionError() { throw Exception(kPositionErrorCode, kPositionError); }
+
+// Most of what a command writes and reads is a byte or a field of a few bytes: those are copied
+// in place, without a call into the C library.
+constexpr std::size_t kInlineCopy = 8;
+
+void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n > kInlineCopy) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = from[i];
+    }
+}
 
 void checkWidth(std::size_t width) {
     if (width < 1 || width > 8) {
@@ -86,14 +101,14 @@ ByteStream& ByteStream::operator=(ByteStream&& other) noexcept {
 
 ByteStream::~ByteStream() = default;
 
-void ByteStream::setReadPosition(std::size_t p) {
+VESTRA_HOT void ByteStream::setReadPosition(std::size_t p) {
     if (p > endPos_) {
         throwPositionError();
     }
     readPos_ = p;
 }
 
-void ByteStream::setEndPosition(std::size_t p) {
+VESTRA_HOT void ByteStream::setEndPosition(std::size_t p) {
     if (p < readPos_) {
         throwPositionError();
     }
@@ -105,7 +120,7 @@ void ByteStream::setEndPosition(std::size_t p) {
 
 void ByteStream::setStringSize(StringSize size) { stringSize_ = size; }
 
-void ByteStream::reset(bool clear) {
+VESTRA_HOT void ByteStream::reset(bool clear) {
     readPos_ = 0;
     stringSize_ = StringSize(0, 0);
     endPos_ = 0;
@@ -114,10 +129,7 @@ void ByteStream::reset(bool clear) {
     }
 }
 
-void ByteStream::write(const void* data, std::size_t n) {
-    if (n == 0) {
-        return;
-    }
+VESTRA_HOT std::uint8_t* ByteStream::extend(std::size_t n) {
     const std::size_t newEnd = endPos_ + n;
     if (newEnd < readPos_) {
         throwPositionError();
@@ -125,19 +137,26 @@ void ByteStream::write(const void* data, std::size_t n) {
     if (data_->size() < newEnd) {
         data_->resize(newEnd, 0);
     }
-    std::memcpy(data_->data() + endPos_, data, n);
+    std::uint8_t* const at = data_->data() + endPos_;
     endPos_ = newEnd;
+    return at;
+}
+
+VESTRA_HOT void ByteStream::write(const void* data, std::size_t n) {
+    if (n == 0) {
+        return;
+    }
+    copyBytes(extend(n), static_cast<const std::uint8_t*>(data), n);
 }
 
 void ByteStream::write(const Bytes& bytes) { write(bytes.data(), bytes.size()); }
 
-void ByteStream::writeUint(std::uint64_t value, std::size_t width) {
+VESTRA_HOT void ByteStream::writeUint(std::uint64_t value, std::size_t width) {
     checkWidth(width);
-    std::array<std::uint8_t, 8> bytes{};
+    std::uint8_t* const at = extend(width);
     for (std::size_t i = 0; i < width; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
-    write(bytes.data(), width);
 }
 
 void ByteStream::writeString(std::string_view text) {
@@ -149,18 +168,18 @@ void ByteStream::writeString(std::string_view text) {
     write(field);
 }
 
-void ByteStream::read(void* target, std::size_t n) {
+VESTRA_HOT void ByteStream::read(void* target, std::size_t n) {
     if (n == 0) {
         return;
     }
     if (available() < n) {
         throw OutOfRangeException(kShortData);
     }
-    std::memcpy(target, data_->data() + readPos_, n);
+    copyBytes(static_cast<std::uint8_t*>(target), data_->data() + readPos_, n);
     readPos_ += n;
 }
 
-void ByteStream::read(std::int32_t& target) {
+VESTRA_HOT void ByteStream::read(std::int32_t& target) {
     std::uint8_t byte = 0;
     read(&byte, 1);
     target = byte;

@@ -94,6 +94,9 @@ public:
 private:
     // readUint's checks, which throw, out of line.
     std::uint64_t readUintChecked(std::size_t width);
+    // Moves the end position n bytes on, growing the buffer with zeros where needed, and
+    // returns where those n bytes go.
+    std::uint8_t* extend(std::size_t n);
 
     Bytes own_;
     Bytes* data_;

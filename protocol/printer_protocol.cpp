@@ -8,6 +8,7 @@
 
 #include "commands/messages/message_catalogue.hpp"
 #include "linkwork/driver_log_flags.hpp"
+#include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/log_flags.hpp"
 #include "protocol/byte_stream.hpp"
@@ -109,7 +110,7 @@ void PrinterProtocol::setTimeout(std::int64_t ms) {
     timeout_ = ms;
 }
 
-std::int64_t PrinterProtocol::getCommandTimeout(std::uint16_t code) const {
+VESTRA_HOT std::int64_t PrinterProtocol::getCommandTimeout(std::uint16_t code) const {
     const auto it = commandTimeouts_.find(code);
     return it != commandTimeouts_.end() ? it->second : getTimeout();
 }
@@ -127,14 +128,14 @@ void PrinterProtocol::doDisconnect() {
     }
 }
 
-void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
+VESTRA_HOT void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
     io_->clearWriteSecrets();
     for (const SecretSpan& span : spans) {
         io_->addWriteSecret({span.offset, span.length});
     }
 }
 
-bool PrinterProtocol::refresh(const Deadline& deadline) {
+VESTRA_HOT bool PrinterProtocol::refresh(const Deadline& deadline) {
     const Deadline::Clock::time_point now = Deadline::Clock::now();
     const std::int64_t left = deadline.timeoutMs - deadline.elapsedAt(now);
     if (left <= 0) {
@@ -144,15 +145,15 @@ bool PrinterProtocol::refresh(const Deadline& deadline) {
     return true;
 }
 
-void PrinterProtocol::markSecret(SecretSpan span) {
+VESTRA_HOT void PrinterProtocol::markSecret(SecretSpan span) {
     io_->addWriteSecret({span.offset, span.length});
 }
 
-void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& response,
-                                 AnswerReader reader) {
-    auto guard = lock();
+VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& response,
+                                            AnswerReader reader) {
     response.error = BaseResponse::kNoAnswer;
     response.code = command.code;
+    // Holds the protocol's lock until the command has ended and is logged.
     ReplyStream reply(*this);
     ByteStream& stream = reply.get();
     ExchangeContext context{&command, this, &response,
@@ -203,7 +204,7 @@ void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& respo
     }
 }
 
-PrinterProtocol::ReplyStream::ReplyStream(PrinterProtocol& protocol)
+VESTRA_HOT PrinterProtocol::ReplyStream::ReplyStream(PrinterProtocol& protocol)
     : protocol_(protocol), lock_(protocol.lock()) {
     auto& streams = protocol_.replyStreams_;
     const std::size_t depth = protocol_.replyStreamsInUse_;
@@ -220,10 +221,14 @@ PrinterProtocol::ReplyStream::ReplyStream(PrinterProtocol& protocol)
 
 PrinterProtocol::ReplyStream::~ReplyStream() { --protocol_.replyStreamsInUse_; }
 
-void PrinterProtocol::logCommand(const ExchangeContext& context, std::int32_t readerFailure) {
-    if ((g_logFlags & linkwork::kLogProtocolDebug) == 0) {
-        return;
+VESTRA_HOT void PrinterProtocol::logCommand(const ExchangeContext& context,
+                                            std::int32_t readerFailure) {
+    if ((g_logFlags & linkwork::kLogProtocolDebug) != 0) {
+        writeCommandLog(context, readerFailure);
     }
+}
+
+void PrinterProtocol::writeCommandLog(const ExchangeContext& context, std::int32_t readerFailure) {
     const std::int64_t elapsed = context.deadline.elapsed();
     const std::int32_t error = readerFailure != 0 ? readerFailure : context.response->error;
     const int lang = getLanguage();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "linkwork/hot_path.hpp"
 #include "protocol/command_stats.hpp"
 #include "protocol/command_timeouts.hpp"
 #include "protocol/deadline.hpp"
@@ -82,10 +83,7 @@ class PrinterProtocol {
     template <class R>
     R execute(const BaseCommand& command) {
         R response;
-        runCommand(command, response,
-                   [](ByteStream& stream, std::uint16_t expected, BaseResponse& target) {
-                       R::fillFields(stream, expected, static_cast<R&>(target));
-                   });
+        runCommand(command, response, &readAnswerInto<R>);
         return response;
     }
 
@@ -140,6 +138,16 @@ class PrinterProtocol {
     void logCommand(const ExchangeContext& context, std::int32_t readerFailure = 0);
 
   private:
+    // R's reader of the answer, as execute hands it to runCommand.
+    template <class R>
+    VESTRA_HOT static void readAnswerInto(ByteStream& stream, std::uint16_t expected,
+                                          BaseResponse& target) {
+        R::fillFields(stream, expected, static_cast<R&>(target));
+    }
+
+    // What logCommand writes once the switch is on.
+    void writeCommandLog(const ExchangeContext& context, std::int32_t readerFailure);
+
     std::unique_ptr<linkwork::IoLayer> io_;
     ProtocolInfo info_;
     std::atomic<bool> connected_{false};

@@ -1,16 +1,17 @@
 #include "protocol/protocol_command.hpp"
 
+#include "linkwork/hot_path.hpp"
 #include "protocol/byte_stream.hpp"
 
 namespace vestra {
 
-bool BaseCommand::validate(const ProtocolInfo*) const { return true; }
+VESTRA_HOT bool BaseCommand::validate(const ProtocolInfo*) const { return true; }
 
 void BaseCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
     writeCommandCode(stream, code);
 }
 
-BaseCommand::~BaseCommand() = default;
+VESTRA_HOT BaseCommand::~BaseCommand() = default;
 
 void BaseCommand::appendSecretSpans(std::vector<SecretSpan>&) const {}
 
@@ -20,9 +21,9 @@ std::vector<SecretSpan> BaseCommand::secretSpans() const {
     return spans;
 }
 
-std::size_t commandCodeSize(std::uint16_t code) { return (code >> 8) != 0 ? 2 : 1; }
+VESTRA_HOT std::size_t commandCodeSize(std::uint16_t code) { return (code >> 8) != 0 ? 2 : 1; }
 
-void writeCommandCode(ByteStream& stream, std::uint16_t code) {
+VESTRA_HOT void writeCommandCode(ByteStream& stream, std::uint16_t code) {
     const std::uint8_t high = static_cast<std::uint8_t>(code >> 8);
     const std::uint8_t low = static_cast<std::uint8_t>(code & 0xFF);
     if (high != 0) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/messages/message_catalogue.hpp"
+#include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
 #include "protocol/byte_stream.hpp"
@@ -256,7 +257,7 @@ bool ProtocolV1::waitReady(const Deadline& deadline) {
     return false;
 }
 
-std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& context) {
+VESTRA_HOT std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& context) {
     const Deadline& deadline = context.deadline;
     if (!command.validate(info())) {
         return kRefused;
@@ -295,15 +296,17 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     }
     const std::size_t frameSize = stream.endPosition();
 
-    secrets_.clear();
-    command.appendSecretSpans(secrets_);
-    markSecrets({});
-    for (const SecretSpan& span : secrets_) {
-        markSecret({span.offset + head, span.length});
-    }
-    if (!secrets_.empty() && !plainTransfer_) {
-        // The LRC is computed over the secret: with the other bytes known it gives it away.
-        markSecret({frameSize - 1, 1});
+    if (io().tracesTraffic()) {
+        secrets_.clear();
+        command.appendSecretSpans(secrets_);
+        markSecrets({});
+        for (const SecretSpan& span : secrets_) {
+            markSecret({span.offset + head, span.length});
+        }
+        if (!secrets_.empty() && !plainTransfer_) {
+            // The LRC is computed over the secret: with the other bytes known it gives it away.
+            markSecret({frameSize - 1, 1});
+        }
     }
     std::size_t sent = 0;
     while (sent < frameSize) {
@@ -330,7 +333,7 @@ std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& c
     }
 }
 
-std::int32_t ProtocolV1::readAnswer(ExchangeContext& context) {
+VESTRA_HOT std::int32_t ProtocolV1::readAnswer(ExchangeContext& context) {
     const Deadline& deadline = context.deadline;
     ByteStream& stream = *context.stream;
     std::vector<std::uint8_t>& buf = stream.buffer();

@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include "linkwork/hot_path.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/free_function_logger.hpp"
@@ -12,9 +13,10 @@ namespace {
 constexpr std::int32_t kEchoMismatch = -11;
 }
 
-BaseResponse::~BaseResponse() = default;
+VESTRA_HOT BaseResponse::~BaseResponse() = default;
 
-bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expected, BaseResponse& response) {
+VESTRA_HOT bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expected,
+                                         BaseResponse& response) {
     std::int32_t first = 0;
     stream.read(first);
     if (first == 0xFF) {

@@ -89,6 +89,31 @@ TEST(ByteStreamTest, WriteAppendsToOutsideVectorAndGrowsItExactly) {
     EXPECT_EQ(bytes.back(), 6);
 }
 
+// Short blocks are copied byte by byte, longer ones in one go: every size on both sides of the
+// switch lands whole, after what was there, and reads back the same.
+TEST(ByteStreamTest, BlocksOfEverySmallSizeWriteAndReadBackWhole) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+        Bytes block(n);
+        for (std::size_t i = 0; i < n; ++i) block[i] = static_cast<std::uint8_t>(0xA0 + i);
+        Bytes bytes{0x01, 0x02, 0x03};
+        ByteStream s(bytes);
+        s.write(block.data(), n);
+        s.write(Bytes{0xEE});
+        Bytes expected{0x01, 0x02, 0x03};
+        expected.insert(expected.end(), block.begin(), block.end());
+        expected.push_back(0xEE);
+        EXPECT_EQ(bytes, expected) << n << " bytes";
+
+        s.setReadPosition(3);
+        Bytes back(n + 1, 0x55);
+        s.read(back.data(), n);
+        EXPECT_EQ(Bytes(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(n)), block)
+            << n << " bytes";
+        EXPECT_EQ(back[n], 0x55) << "read past the block of " << n << " bytes";
+        EXPECT_EQ(s.readPosition(), 3 + n);
+    }
+}
+
 TEST(ByteStreamTest, ResetWithClearZeroesTheBytesAndKeepsTheSize) {
     ByteStream s(4);
     s.reset();

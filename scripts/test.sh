@@ -20,8 +20,17 @@ status=0
 # The same suite in an optimised build without sanitizers: some faults (a view of a temporary,
 # an uninitialised read) show only once the optimiser reuses the memory.
 RELEASE=${VESTRA_RELEASE_BUILD:-build-release}
+# Release builds are optimised across files (VESTRA_LTO), as shipped. That makes this tree's
+# build a quarter longer on eight cores and about half again as long on two (some 16 minutes),
+# more than the script can spare there: on fewer than four cores the tree is built without it.
+# VESTRA_TEST_LTO=1 builds it so anywhere, VESTRA_TEST_LTO=0 never.
+lto=${VESTRA_TEST_LTO:-auto}
+if [ "$lto" = auto ]; then
+    if [ "$(nproc)" -ge 4 ]; then lto=1; else lto=0; fi
+fi
+if [ "$lto" = 1 ]; then lto=ON; else lto=OFF; fi
 cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-    -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 >/dev/null
+    -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 -DVESTRA_LTO=$lto >/dev/null
 cmake --build "$RELEASE" -j "$(nproc)"
 { ctest --test-dir "$RELEASE" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$RELEASE/ctest.rc"; } \
     | tee "$RELEASE/ctest.log"
@@ -59,7 +68,8 @@ if [ "$tsan" = 1 ]; then
 fi
 echo "== totals =="
 { grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "no summary"; } | sed 's/^/sanitizer build: /'
-{ grep -E 'tests passed|tests failed out of' "$RELEASE/ctest.log" || echo "no summary"; } | sed 's/^/release build: /'
+{ grep -E 'tests passed|tests failed out of' "$RELEASE/ctest.log" || echo "no summary"; } \
+    | sed "s/^/release build (link-time optimisation $lto): /"
 echo "$fuzz_summary"
 echo "$tsan_summary"
 exit $status

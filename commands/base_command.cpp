@@ -28,7 +28,7 @@ VESTRA_HOT void PasswordCommand::serialize(ByteStream& stream, const ProtocolInf
     stream.writeUint(password, 4);
 }
 
-VESTRA_HOT void PasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+void PasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
     spans.push_back(SecretSpan{commandCodeSize(code), 4});
 }
 

@@ -45,7 +45,6 @@ VESTRA_HOT void IoLayer::setTimeoutFrom(std::int64_t milliseconds,
     timeoutOrigin_ = origin;
 }
 
-
 bool IoLayer::isOpen() const { return open_; }
 
 bool IoLayer::hasOption(const std::string&) const { return false; }
@@ -130,9 +129,9 @@ void IoLayer::setWriteSecrets(std::vector<SecretRange> ranges) {
     trace_.setWriteSecrets(std::move(ranges));
 }
 
-VESTRA_HOT void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
+void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
 
-VESTRA_HOT void IoLayer::addWriteSecret(SecretRange range) { trace_.addWriteSecret(range); }
+void IoLayer::addWriteSecret(SecretRange range) { trace_.addWriteSecret(range); }
 
 void IoLayer::setReadSecret(bool secret) { trace_.setReadSecret(secret); }
 

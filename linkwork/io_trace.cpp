@@ -53,7 +53,7 @@ void IoTrace::setWriteSecrets(std::vector<SecretRange> ranges) {
     writePosition_ = 0;
 }
 
-VESTRA_HOT void IoTrace::clearWriteSecrets() {
+void IoTrace::clearWriteSecrets() {
     writeSecrets_.clear();
     writePosition_ = 0;
 }

@@ -18,13 +18,13 @@ class logger;
 namespace linkwork {
 
 inline constexpr std::uint16_t kDefaultDevicePort = 7778;
+inline constexpr std::int32_t kDefaultBaudRate = 4800;
 
 // An absolute URI as RFC 3986 reads it; nothing when it is none. The URL library reads a host
 // name that begins like an IPv4 address ("10.0.0.1.example", "10.0.0.1rse") as that address
 // with the rest of the name, the port and the path as a path; the name is put back together
 // here. A name so read whose rest is no host name, or whose port is not all digits, is refused.
 std::optional<boost::urls::url> parseAbsoluteUri(std::string_view text);
-inline constexpr std::int32_t kDefaultBaudRate = 4800;
 
 // The device part: the decoded host of the authority (an IP literal without brackets) when there
 // is one and it is not empty, else the decoded path. serial://COM3 and serial:COM3 give COM3.

@@ -128,7 +128,7 @@ void PrinterProtocol::doDisconnect() {
     }
 }
 
-VESTRA_HOT void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
+void PrinterProtocol::markSecrets(const std::vector<SecretSpan>& spans) {
     io_->clearWriteSecrets();
     for (const SecretSpan& span : spans) {
         io_->addWriteSecret({span.offset, span.length});
@@ -145,7 +145,7 @@ VESTRA_HOT bool PrinterProtocol::refresh(const Deadline& deadline) {
     return true;
 }
 
-VESTRA_HOT void PrinterProtocol::markSecret(SecretSpan span) {
+void PrinterProtocol::markSecret(SecretSpan span) {
     io_->addWriteSecret({span.offset, span.length});
 }
 

@@ -12,11 +12,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "classic/classic_interface.hpp"
 #include "classic/property_cell.hpp"
 #include "classic/property_kinds.hpp"
 #include "commands/default_settings.hpp"
+#include "device/fs_archive.hpp"
+#include "device/tlv/tlv_values.hpp"
 
 namespace vestra {
 
@@ -97,6 +100,225 @@ class classic_interface::Impl {
     void ReadSerialNumber();
     void ReadLoaderVersion();
 
+    // Receipt items and discounts
+    void Sale();
+    void Buy();
+    void ReturnSale();
+    void ReturnBuy();
+    void Storno();
+    void Discount();
+    void Charge();
+    void StornoDiscount();
+    void StornoCharge();
+    void CheckSubTotal();
+    void OpenCheck();
+    void CancelCheck();
+    void SysAdminCancelCheck();
+    void CashIncome();
+    void CashOutcome();
+
+    // Receipt closing
+    void CloseCheck();
+    void CloseCheckEx();
+
+    // Fiscal-storage operations and correction receipts
+    void FNOperation();
+    void FNCloseCheckEx();
+    void FNOpenCheckCorrection();
+    void FNBuildCorrectionReceipt();
+    void FNBuildCorrectionReceipt2();
+
+    // Fiscal storage status, sessions and fiscalisation
+    void FNGetStatus();
+    void FNGetSerial();
+    void FNGetVersion();
+    void FNGetExpirationTime();
+    void FNGetCurrentSessionParams();
+    void FNGetInfoExchangeStatus();
+    void FNGetUnconfirmedDocCount();
+    void FNGetNonClearableSumm();
+    void FNGetFreeMemoryResource();
+    void FNBeginRegistrationReport();
+    void FNBuildRegistrationReport();
+    void FNBuildReregistrationReport();
+    void FNBeginCalculationStateReport();
+    void FNBuildCalculationStateReport();
+    void FNBeginCloseFiscalMode();
+    void FNCloseFiscalMode();
+    void FNBeginOpenSession();
+    void OpenSession();
+    void FNBeginCloseSession();
+    void FNCloseSession();
+    void FNBeginCorrectionReceipt();
+    void FNCancelDocument();
+    void FNResetState();
+    void Fiscalization();
+    void GetFiscalizationParameters();
+
+    // Fiscal storage documents and archive
+    void FNFindDocument();
+    void FNGetDocumentAsString();
+    void FNGetFiscalizationResult();
+    void FNGetFiscalizationResultByNumber();
+    void FNGetOFDTicketByDocNumber();
+    void FNRequestFiscalDocumentTLV();
+    void FNReadFiscalDocumentTLV();
+    void FNRequestRegistrationTLV();
+    void FNBeginReadArchive();
+    void FNReadArchiveItem();
+    void FNSaveArchive();
+
+    // TLV tags
+    void FNBeginSTLVTag();
+    void FNAddTag();
+    void FNSendSTLVTag();
+    void FNSendSTLVTagOperation();
+    void FNSendTLV();
+    void FNSendTLVOperation();
+    void FNSendTag();
+    void FNSendTagOperation();
+    void GetTagAsTLV();
+    void FNSendUserAttribute();
+    void DecodeTLVData();
+
+    // Marking codes
+    void FNCheckItemBarcode();
+    void FNCheckItemBarcode2();
+    void FNSendItemBarcode();
+    void FNSendItemCodeData();
+    void FNAcceptMarkingCode();
+    void FNDeclineMarkingCode();
+    void FNMarkingClearBuffer();
+    void FNGetMarkingCodeWorkStatus();
+    void FNGetKMServerExchangeStatus();
+
+    // Notifications and e-mail
+    void FNBeginReadNotifications();
+    void FNReadNotificationBlock();
+    void FNConfirmNotificationRead();
+    void FNSendCustomerEmail();
+    void FNSendSenderEmail();
+
+    // Text printing and documents
+    void PrintString();
+    void PrintStringWithFont();
+    void PrintWideString();
+    void PrintLine();
+    void FeedDocument();
+    void CutCheck();
+    void ContinuePrint();
+    void WaitForPrinting();
+    void PrintDocumentTitle();
+    void PrintCliche();
+    void PrintTrailer();
+    void BeginDocument();
+    void EndDocument();
+    void FinishDocument();
+    void RepeatDocument();
+
+    // Barcodes and graphics
+    void PrintBarCode();
+    void PrintBarcodeLine();
+    void Print2DBarcode();
+    void LoadAndPrint2DBarcode();
+    void LoadBlockData();
+    void LoadGraphics512();
+    void PrintGraphics512();
+    void Draw();
+    void LoadImage();
+
+    // Fonts
+    void LoadFont();
+    void LoadFontSymbol();
+    void ResetFont();
+    void ReadFontHash();
+    void GetFontMetrics();
+
+    // Device tables
+    void ReadTable();
+    void WriteTable();
+    void GetTableStruct();
+    void GetFieldStruct();
+    void InitTable();
+    void ExportTables();
+    void ImportTables();
+
+    // Registers and reports
+    void GetCashReg();
+    void GetCashRegEx();
+    void GetOperationReg();
+    void ReadCashDrawerSum();
+    void PrintReportWithoutCleaning();
+    void PrintDepartmentReport();
+    void PrintTaxReport();
+    void PrintCashierReport();
+    void PrintOperationReg();
+    void PrintZReportInBuffer();
+    void PrintZReportFromBuffer();
+    void GetFMRecordsSum();
+    void GetLastFMRecordDate();
+    void GetRangeDatesAndSessions();
+    void FiscalReportForDatesRange();
+    void FiscalReportForSessionRange();
+    void InterruptFullReport();
+    void DampRequest();
+
+    // Service commands and device functions
+    void OpenDrawer();
+    void Test();
+    void InterruptTest();
+    void RebootKKT();
+    void ResetSettings();
+    void ResetSummary();
+    void InitFM();
+    void SetDate();
+    void ConfirmDate();
+    void SetTime();
+    void SetPointPosition();
+    void Authorization();
+    void ReadRandomSequence();
+    void ReadErrorDescription();
+    void ReadLastErrorDescription();
+    void GetExchangeParam();
+    void SetExchangeParam();
+    void SetSCPassword();
+    void SetSerialNumber();
+    void ResetECR();
+    void GetDeviceFunction();
+    void SetDeviceFunction();
+
+    // Data exchange, discovery and declarative documents
+    void ExchangeBytes();
+    void GetData();
+    void InterruptDataStream();
+    void OFDExchange();
+    void FindDevice();
+    void RenderDeclarativeDocument();
+
+    // ---- helpers the method families share ----
+
+    // Receipts and TLV tags
+    // The tag the Tag* properties describe; none for type 8 (STLV).
+    std::unique_ptr<tlv::AbstractTLV> makeTagFromProperties();
+    // Drops the STLV under construction.
+    void discardStlv();
+
+    // Fiscal storage
+    // Opens the day before a receipt operation when AutoOpenSession asks for it.
+    void autoOpenSession();
+    // Writes the driver information into its device table; warns, never fails.
+    void writeDriverInfo();
+
+    // Printing
+    // The print-flags byte of the ribbon and document properties.
+    std::uint8_t printFlags() const;
+    // Whether graphics line bytes go out with their bit order reversed.
+    bool swapBytes() const;
+
+    // Device administration
+
+    // Data exchange
+
     void setECRFlagProperties(std::uint16_t flags);
     void updateDataBlock(const std::string& bytes);
 
@@ -150,6 +372,9 @@ class classic_interface::Impl {
     std::function<void(const std::string&)> writtenCallback;
     // 1: the barcode data is text (BarCode written last); 0: raw bytes (BarcodeHex).
     std::int32_t barcodeInputMode = 1;
+    // The STLV tag under construction and its containers, indexed by TagID.
+    std::unique_ptr<tlv::Stlv> stlvRoot;
+    std::vector<tlv::Stlv*> stlvContainers;
     bool markedItemTagSent = false;
     // Device function 1: read the device's text of a failed command.
     bool errorDescriptionEnabled = true;
@@ -157,6 +382,8 @@ class classic_interface::Impl {
     bool errorDescriptionRead = false;
     // Device function 2: 1 gives fiscal documents as JSON.
     std::int32_t tlvOutputFormat = 0;
+    // The fiscal-storage archive read into memory.
+    std::vector<ArchiveDocument> archiveDocuments;
     // Device function 5: e-mail and contact tags are not printed.
     bool deviceFunction5 = false;
     // Device function 6: written-names tracking.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +96,9 @@ struct DeviceState {
     std::uint8_t eklzResultCode = 0;
     std::array<std::uint8_t, 3> shortReserved{0, 0, 0};
     std::optional<std::uint8_t> shortStatusTail;  // the optional 15th byte
+    // (mode, submode) pairs that the next short status requests answer with, one each, before
+    // the state's own: a device that prints, runs out of paper or recovers in scripted steps.
+    std::deque<std::pair<std::uint8_t, std::uint8_t>> statusScript;
 
     std::string firmwareVersion = "15";  // two bytes, shown as 1.5
     std::uint16_t firmwareBuild = 1234;

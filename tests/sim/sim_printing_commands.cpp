@@ -63,6 +63,14 @@ Answer documentHeader(const CommandRequest& r, DeviceState& s) {
     return AnswerWriter().u8(r.operatorNumber).le(s.lastDocumentNumber, 2).ok();
 }
 
+// Continuing after the paper came back ends the "after active paper absence" submode.
+Answer continuePrint(const CommandRequest& r, DeviceState& s) {
+    constexpr std::uint8_t kAfterPaperOut = 3;
+    if (s.submode == kAfterPaperOut) s.submode = 0;
+    s.printerEvents.emplace_back("continue");
+    return operatorAnswer(r);
+}
+
 }  // namespace
 
 void registerPrintingCommands(CommandTable& t) {
@@ -80,7 +88,7 @@ void registerPrintingCommands(CommandTable& t) {
     t.add(0x52, {true, 0, bare("cliche")});
     t.add(0x54, {true, 0, bare("trailer")});
     t.add(0x8C, {true, 0, bare("repeat")});
-    t.add(0xB0, {true, 0, bare("continue")});
+    t.add(0xB0, {true, 0, continuePrint});
     t.add(0xE2, {true, 0, bare("begin document")});
     t.add(0xE3, {true, 0, bare("end document")});
 }

@@ -1,5 +1,6 @@
 // Status and identification commands of the simulated device.
 #include <string>
+#include <tuple>
 
 #include "tests/sim/command_table.hpp"
 
@@ -17,11 +18,17 @@ std::string twoChars(const std::string& s) {
 }
 
 Answer shortStatus(const CommandRequest& r, DeviceState& s) {
+    std::uint8_t mode = s.mode;
+    std::uint8_t submode = s.submode;
+    if (!s.statusScript.empty()) {
+        std::tie(mode, submode) = s.statusScript.front();
+        s.statusScript.pop_front();
+    }
     AnswerWriter w;
     w.u8(r.operatorNumber)
         .le(s.flags, 2)
-        .u8(s.mode)
-        .u8(s.submode)
+        .u8(mode)
+        .u8(submode)
         .u8(static_cast<std::uint8_t>(s.operationCount))
         .u8(s.batteryByte)
         .u8(s.powerByte)

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "protocol/value_ranges.hpp"
+
 namespace vestra {
 
 std::int32_t parseDecimalInt32(std::string_view text) {
@@ -32,6 +34,25 @@ std::int32_t parseDecimalInt32(std::string_view text) {
         throw std::out_of_range("stoi argument out of range");
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::uint64_t parseDecimalUint64(std::string_view text, std::uint64_t max, std::string_view name) {
+    std::size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])) != 0) ++pos;
+    const bool sign = pos < text.size() && (text[pos] == '+' || text[pos] == '-');
+    const std::size_t firstDigit = sign ? pos + 1 : pos;
+    std::size_t end = firstDigit;
+    std::uint64_t value = 0;
+    bool tooLarge = false;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        const auto digit = static_cast<std::uint64_t>(text[end] - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) tooLarge = true;
+        if (!tooLarge) value = value * 10 + digit;
+        ++end;
+    }
+    if (end == firstDigit) throw std::invalid_argument("invalid stoull argument");
+    if (sign || end != text.size() || tooLarge || value > max) throwInvalidProperty(name);
+    return value;
 }
 
 }  // namespace vestra

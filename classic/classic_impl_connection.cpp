@@ -3,13 +3,13 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 
 #include "classic/classic_interface_impl.hpp"
 #include "classic/decimal_text.hpp"
-#include "classic/range_checks.hpp"
 #include "commands/device_uri.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
@@ -22,8 +22,18 @@ namespace {
 // BaudRate is an index into this table.
 constexpr std::array<std::int32_t, 7> kBaudRates{2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr std::int32_t kProtocolV2 = 1;
+// What a serial URI without a speed means.
+constexpr std::int32_t kDefaultBaudRate = 4800;
+constexpr std::size_t kMaxBaudRateDigits = 9;
 
 }  // namespace
+
+std::int32_t baudRateIndex(std::int32_t rate) {
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+        if (kBaudRates[i] == rate) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
 
 // ---- Connect and Disconnect ----
 
@@ -73,6 +83,24 @@ void classic_interface::Impl::Disconnect() {
 
 // ---- the URI built from the properties ----
 
+// BaudRate may hold a value that is no index of the speed table, such as a device speed code
+// from GetExchangeParam: the link then keeps the speed its URI names, so that a rebuild never
+// fails and never changes the speed on a guess.
+std::string classic_interface::Impl::uriBaudRate() const {
+    const std::int32_t index = BaudRate.get();
+    if (index >= 0 && static_cast<std::size_t>(index) < kBaudRates.size()) {
+        return std::to_string(kBaudRates[static_cast<std::size_t>(index)]);
+    }
+    std::string named = getUriQueryValue(ConnectionURI.get(), "baudrate");
+    const bool isNumber =
+        !named.empty() && named.size() <= kMaxBaudRateDigits &&
+        std::all_of(named.begin(), named.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!isNumber) named = std::to_string(kDefaultBaudRate);
+    logger->warn("BaudRate {} is no speed table index (0 to 6); the connection keeps {} baud",
+                 index, named);
+    return named;
+}
+
 void classic_interface::Impl::updateConnectionURI() {
     const auto type = ConnectionType.get();
     std::string scheme = "invalid";
@@ -88,13 +116,7 @@ void classic_interface::Impl::updateConnectionURI() {
     std::string text = fmt::format("{}://{}?timeout={}&protocol={}", scheme, devicePart,
                                    Timeout.get(), ProtocolType.get() == kProtocolV2 ? "v2" : "v1");
     if (type == vestra::ConnectionType::Local) {
-        // A speed code written by another method is no index of this table: refuse it rather
-        // than read past the table.
-        const std::int32_t index = BaudRate.get();
-        if (index < 0 || static_cast<std::size_t>(index) >= kBaudRates.size()) {
-            throwOutOfRange(BaudRate.name());
-        }
-        text += fmt::format("&baudrate={}", kBaudRates[static_cast<std::size_t>(index)]);
+        text += fmt::format("&baudrate={}", uriBaudRate());
     }
     logger->debug("updated ConnectionURI:{}", text);
     ConnectionURI.set(text);
@@ -114,7 +136,7 @@ void classic_interface::Impl::updateConnectionURIRelatedProperties() {
 
     if (scheme == "serial") {
         std::string baud = getUriQueryValue(uri, "baudrate");
-        if (baud.empty()) baud = "4800";
+        if (baud.empty()) baud = std::to_string(kDefaultBaudRate);
         const std::int32_t rate = parseDecimalInt32(baud);
         for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
             if (kBaudRates[i] == rate) BaudRate.set(static_cast<std::int32_t>(i));

@@ -27,12 +27,17 @@ class BadCommandResultException;
 class BaseResponse;
 struct BaseOperatorNumberResponse;
 class KorvelFiscalPrinter;
+class NativeFiscalPrinter;
+struct RangedFiscalReportResponse;
 
 inline constexpr const char* kDriverVersion = "1.6.0.410";
 inline constexpr const char* kDriverBuildDate = "2023-05-18T17:24:05";
 
 // The connection URI a new instance holds: serial port COM0 at 4800 baud, 15000 ms.
 std::string initialConnectionUri();
+
+// The BaudRate index of a line speed; -1 for a speed outside the speed table.
+std::int32_t baudRateIndex(std::int32_t rate);
 
 class classic_interface::Impl {
   public:
@@ -302,6 +307,9 @@ class classic_interface::Impl {
     std::unique_ptr<tlv::AbstractTLV> makeTagFromProperties();
     // Drops the STLV under construction.
     void discardStlv();
+    // Binds the measure and fractional-quantity tags to the current item, through the Tag*
+    // properties.
+    void sendItemQuantityTags();
 
     // Fiscal storage
     // Opens the day before a receipt operation when AutoOpenSession asks for it.
@@ -316,8 +324,22 @@ class classic_interface::Impl {
     bool swapBytes() const;
 
     // Device administration
+    // Sends a command that answers with the operator number; checked, OperatorNumber written.
+    void runOperatorCommand(BaseOperatorNumberResponse (NativeFiscalPrinter::*command)());
+    // Sends a command without answer fields and checks it.
+    void runCommand(BaseResponse (NativeFiscalPrinter::*command)());
+    // The range a ranged fiscal report covered, into the four range properties.
+    void writeSessionRange(const RangedFiscalReportResponse& range);
+    // The "baudrate" value of a rebuilt serial URI.
+    std::string uriBaudRate() const;
 
     // Data exchange
+    // The declarative document run resends a request that the device answers with 80 (still
+    // printing) until one of these bounds is reached: sends in all, milliseconds since the
+    // first send. Tests make them small.
+    void setDeclarativeBusyLimit(std::size_t sends, std::int64_t milliseconds);
+    std::size_t declarativeBusySends = 1000;
+    std::int64_t declarativeBusyMilliseconds = 60000;
 
     void setECRFlagProperties(std::uint16_t flags);
     void updateDataBlock(const std::string& bytes);

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "linkwork/hot_path.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -48,6 +50,12 @@ ProtocolRiderCommand::ProtocolRiderCommand(const std::vector<std::uint8_t>& byte
 
 void ProtocolRiderCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
     stream.write(data);
+}
+
+void ProtocolRiderCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+    const std::size_t codeSize = commandCodeSize(code);
+    if (data.size() <= codeSize) return;
+    spans.push_back(SecretSpan{codeSize, std::min<std::size_t>(4, data.size() - codeSize)});
 }
 
 }  // namespace vestra

@@ -106,6 +106,9 @@ class ProtocolRiderCommand : public BaseCommand {
     explicit ProtocolRiderCommand(const std::vector<std::uint8_t>& bytes);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    // The four bytes after the code: where a raw command carries the operator password, so
+    // they are masked in every trace (as far as the request reaches).
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const std::vector<std::uint8_t> data;
 };

@@ -130,6 +130,7 @@ TEST(ClassicCatalogue, SpecialRows) {
         {"EnteredTaxPassword", PropertyKind::UInt32, PropertyAccess::ReadOnly,
          PropertyTrait::Secret},
         {"ConnectionURI", PropertyKind::String, PropertyAccess::Hooked, PropertyTrait::Plain},
+        {"TransferBytes", PropertyKind::String, PropertyAccess::Settable, PropertyTrait::Secret},
     };
     for (const auto& c : cases) {
         const ClassicPropertyInfo* p = findClassicProperty(c.name);
@@ -140,7 +141,7 @@ TEST(ClassicCatalogue, SpecialRows) {
     }
     std::size_t secrets = 0;
     for (const auto& p : kClassicProperties) secrets += p.secret() ? 1 : 0;
-    EXPECT_EQ(secrets, 10u);
+    EXPECT_EQ(secrets, 11u);
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// A declarative document of the document engine run on the device: the engine gives each
+// command's request bytes, the device's answers go back to it, and its result JSON ends in
+// DeclarativeOutput.
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classic/classic_interface_impl.hpp"
+#include "classic/engine_buffer.hpp"
+#include "classic/raw_answer.hpp"
+#include "commands/native_fiscal_printer.hpp"
+#include "dapi/dapi_fr.h"
+#include "device/korvel_fiscal_printer.hpp"
+#include "protocol/exceptions.hpp"
+
+namespace vestra {
+namespace {
+
+constexpr const char* kMethod = "RenderDeclarativeDocument";
+constexpr std::size_t kRequestSize = 65535;
+constexpr std::int32_t kBusyPrinting = 80;
+constexpr std::int32_t kUnknownError = -8;
+
+[[noreturn]] void fail(const std::string& why) {
+    throw Exception(kUnknownError, fmt::format("{}: {}", kMethod, why));
+}
+
+// The engine's context and the open document, closed on every way out.
+class EngineRun {
+  public:
+    explicit EngineRun(const std::string& config) : context_(dapi_fr_init(config.c_str())) {
+        if (context_ == nullptr) fail("the document engine gave no context");
+    }
+    ~EngineRun() {
+        closeDocument();
+        dapi_fr_deinit(context_);
+    }
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+    // Opens the document anew, closing the one open before.
+    dapi_fr_document* open(const std::string& path, const std::string& input) {
+        closeDocument();
+        document_ = dapi_fr_doc_open(context_, path.c_str(), input.c_str());
+        if (document_ == nullptr) fail("the document engine could not open the document");
+        return document_;
+    }
+
+    dapi_fr_document* document() const { return document_; }
+
+  private:
+    void closeDocument() {
+        if (document_ != nullptr) dapi_fr_doc_close(document_);
+        document_ = nullptr;
+    }
+
+    dapi_fr_context* context_;
+    dapi_fr_document* document_ = nullptr;
+};
+
+// The passwords of the engine's requests: the instance's, never the engine's built-in ones.
+std::string engineConfig(std::uint32_t adminPassword, std::uint32_t userPassword) {
+    return fmt::format(R"({{"admin_password":{},"user_password":{}}})", adminPassword,
+                       userPassword);
+}
+
+// The document JSON (the result, or the error of a refused reply) into `buffer`.
+std::int32_t readResult(dapi_fr_document* document, EngineBuffer& buffer) {
+    return buffer.fill([document](char* data, std::size_t size, std::size_t* length) {
+        return dapi_fr_doc_result(document, data, size, length);
+    });
+}
+
+// Sends the request again at once while the device answers 80, within the bounds; the last
+// answer goes to the engine whatever its result.
+ProtocolRiderFields sendUntilNotBusy(KorvelFiscalPrinter& device, spdlog::logger& log,
+                                     const std::vector<std::uint8_t>& request, std::size_t size,
+                                     std::size_t sendLimit, std::int64_t timeLimitMs) {
+    const auto start = std::chrono::steady_clock::now();
+    ProtocolRiderFields answer = device.getNative().protocolRider(request.data(), size);
+    std::size_t sends = 1;
+    while (answer.error == kBusyPrinting) {
+        const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count();
+        if (sends >= sendLimit || elapsed >= timeLimitMs) {
+            log.warn(
+                "{}: the device still prints after {} sends in {} ms; its answer goes to "
+                "the document",
+                kMethod, sends, elapsed);
+            break;
+        }
+        answer = device.getNative().protocolRider(request.data(), size);
+        ++sends;
+    }
+    return answer;
+}
+
+}  // namespace
+
+void classic_interface::Impl::setDeclarativeBusyLimit(std::size_t sends,
+                                                      std::int64_t milliseconds) {
+    declarativeBusySends = sends;
+    declarativeBusyMilliseconds = milliseconds;
+}
+
+void classic_interface::Impl::RenderDeclarativeDocument() {
+    const std::string path = DeclarativeEndpointPath.get();
+    const std::string input = DeclarativeInput.get();
+    EngineRun engine(engineConfig(SysAdminPassword.get(), Password.get()));
+    EngineBuffer message;
+
+    // A refused parse writes nothing when its message does not fit, and the document is spent:
+    // a fresh one is parsed with more room (parsing sends nothing).
+    std::size_t count = 0;
+    const std::int32_t parsed =
+        message.fill([&](char* data, std::size_t size, std::size_t* length) {
+            return dapi_fr_doc_parse(engine.open(path, input), &count, data, size, length);
+        });
+    if (parsed != DAPI_FR_OK) {
+        const std::string text(message.text());
+        logger->error("{}: parse problem: {}", kMethod, text);
+        DeclarativeOutput.set(text);
+        fail(fmt::format("the document engine refused the document ({})", parsed));
+    }
+
+    dapi_fr_document* document = engine.document();
+    std::vector<std::uint8_t> request(kRequestSize, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t requestLength = 0;
+        const std::int32_t output =
+            dapi_fr_doc_command_output(document, i, request.data(), request.size(), &requestLength);
+        if (output != DAPI_FR_OK) {
+            fail(fmt::format("the document engine gave no request for command {} ({})", i, output));
+        }
+        const std::vector<std::uint8_t> reply =
+            rawAnswerBytes(sendUntilNotBusy(*device, *logger, request, requestLength,
+                                            declarativeBusySends, declarativeBusyMilliseconds));
+
+        std::int32_t accepted = DAPI_FR_EXCEPTION;
+        try {
+            accepted = message.fill([&](char* data, std::size_t size, std::size_t* length) {
+                return dapi_fr_doc_command_input(document, i, reply.data(), reply.size(), data,
+                                                 size, length);
+            });
+        } catch (const std::exception& error) {
+            fail(fmt::format("the document engine could not read the reply to command {}: {}", i,
+                             error.what()));
+        }
+        if (accepted != DAPI_FR_OK) {
+            if (readResult(document, message) == DAPI_FR_OK) {
+                DeclarativeOutput.set(std::string(message.text()));
+            }
+            fail(fmt::format("the document engine refused the reply to command {} ({})", i,
+                             accepted));
+        }
+    }
+
+    const std::int32_t result = readResult(document, message);
+    if (result != DAPI_FR_OK) {
+        fail(fmt::format("the document engine gave no result ({})", result));
+    }
+    DeclarativeOutput.set(std::string(message.text()));
+}
+
+}  // namespace vestra

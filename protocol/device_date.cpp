@@ -1,19 +1,12 @@
 #include "protocol/device_date.hpp"
 
-#include <ctime>
-
 #include <fmt/format.h>
+
+#include <ctime>
 
 namespace vestra {
 
 namespace {
-
-std::tm localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm fields{};
-    localtime_r(&now, &fields);
-    return fields;
-}
 
 std::tm dateFields(int yearFrom2000, int month, int day) {
     std::tm fields{};
@@ -41,14 +34,8 @@ std::int64_t ymdhmToTime(DateTimeYMDHM ymdhm) {
     return toTime(fields);
 }
 
-std::int64_t dmyToTime(DateDMY dmy) {
-    const std::tm now = localNow();
-    std::tm fields = dateFields(dmy[2], dmy[1], dmy[0]);
-    fields.tm_hour = now.tm_hour;
-    fields.tm_min = now.tm_min;
-    fields.tm_sec = now.tm_sec;
-    return toTime(fields);
-}
+// Midnight, as for the other date layouts: a date read twice must give the same value.
+std::int64_t dmyToTime(DateDMY dmy) { return toTime(dateFields(dmy[2], dmy[1], dmy[0])); }
 
 std::int64_t dmyHmsToTime(DateDMY dmy, TimeHMS hms) {
     std::tm fields = dateFields(dmy[2], dmy[1], dmy[0]);

@@ -19,7 +19,7 @@ using TimeHMS = std::span<const std::uint8_t, 3>;
 std::int64_t ymdToTime(DateYMD ymd);
 // That local date and time, second 0.
 std::int64_t ymdhmToTime(DateTimeYMDHM ymdhm);
-// That local date at the time of day of the call.
+// Local midnight of that date.
 std::int64_t dmyToTime(DateDMY dmy);
 std::int64_t dmyHmsToTime(DateDMY dmy, TimeHMS hms);
 

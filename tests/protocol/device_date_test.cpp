@@ -65,22 +65,9 @@ TEST_F(DeviceDateTest, OutOfRangeFieldsAreNormalisedNotRefused) {
               utcSeconds(2024, 3, 3, 0, 0, 0, 3));
 }
 
-TEST_F(DeviceDateTest, DmyTakesTheTimeOfDayOfTheCall) {
-    const std::time_t before = std::time(nullptr);
-    const std::int64_t value = dmyToTime(Group3{0x0E, 0x05, 0x18});
-    const std::time_t after = std::time(nullptr);
-
-    const std::int64_t midnight = utcSeconds(2024, 5, 14, 0, 0, 0, 3);
-    const auto timeOfDay = [](std::time_t t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    };
-    if (timeOfDay(after) < timeOfDay(before)) {
-        GTEST_SKIP() << "the call crossed local midnight";
-    }
-    EXPECT_GE(value - midnight, timeOfDay(before));
-    EXPECT_LE(value - midnight, timeOfDay(after));
+TEST_F(DeviceDateTest, DmyGivesLocalMidnight) {
+    EXPECT_EQ(dmyToTime(Group3{0x0E, 0x05, 0x18}), utcSeconds(2024, 5, 14, 0, 0, 0, 3));
+    EXPECT_EQ(dmyToTime(Group3{31, 12, 25}), utcSeconds(2025, 12, 31, 0, 0, 0, 3));
 }
 
 // Whatever the season of the moment the test runs, a winter and a summer date each carry their own
@@ -97,6 +84,8 @@ TEST_F(DeviceDateTest, DaylightSavingFollowsTheDateNotTheCurrentMoment) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.month);
         EXPECT_EQ(ymdToTime(c.ymd), utcSeconds(c.year, c.month, c.day, 0, 0, 0, c.offsetHours));
+        EXPECT_EQ(dmyToTime(Group3{c.ymd[2], c.ymd[1], c.ymd[0]}),
+                  utcSeconds(c.year, c.month, c.day, 0, 0, 0, c.offsetHours));
         EXPECT_EQ(ymdhmToTime(Group5{c.ymd[0], c.ymd[1], c.ymd[2], 12, 30}),
                   utcSeconds(c.year, c.month, c.day, 12, 30, 0, c.offsetHours));
         EXPECT_EQ(dmyHmsToTime(Group3{c.ymd[2], c.ymd[1], c.ymd[0]}, Group3{12, 30, 15}),

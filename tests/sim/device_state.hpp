@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -139,6 +140,7 @@ struct DeviceState {
     std::uint32_t bootloaderVersion = 0x00010203;
     std::uint32_t pingTimeMs = 12;
     std::array<std::uint64_t, 4> nonResettableAmounts{0, 0, 0, 0};
+    // None: the device does not know the font request (0x26).
     std::vector<FontInfo> fonts{FontInfo{576, 12, 24}, FontInfo{576, 8, 16}};
     std::vector<FiscalizationRecord> fiscalizations;
 
@@ -219,6 +221,8 @@ struct DeviceState {
         std::uint64_t minValue = 0;
         std::uint64_t maxValue = 0;
     };
+    // `count` one-byte number fields (0 to 255) named "Field 1", "Field 2", ...
+    static std::vector<TableField> numberFields(std::uint8_t count);
     struct SettingsTable {
         std::string name;
         std::uint16_t rowCount = 1;
@@ -242,6 +246,11 @@ struct DeviceState {
           {{{1, 1}, {0x01, 0x00, 0x00, 0x00}},
            {{1, 2}, {0xCA, 0xE0, 0xF1, 0xF1, 0xE8, 0xF0, 0x20, 0x31, 0, 0, 0,
                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}}},
+        // Row 1, field 7: a device function switch; field 12: the contacts kept off the
+        // receipt (bit 3 the buyer's, bit 4 the sender's).
+        {17, {"Regional settings", 1, numberFields(12), {}}},
+        // What the driver that last opened the day wrote about itself.
+        {25, {"Driver", 1, {{"Driver information", 1, 64, 0, 0}}, {}}},
     };
     std::uint8_t pointPosition = 1;
     std::uint32_t tableInitializations = 0;
@@ -253,5 +262,21 @@ struct DeviceState {
     MarkingState marking;
     OnlinePaymentState payment;
 };
+
+inline std::vector<DeviceState::TableField> DeviceState::numberFields(std::uint8_t count) {
+    std::vector<TableField> fields;
+    for (unsigned n = 1; n <= count; ++n) {
+        fields.push_back({"Field " + std::to_string(n), 0, 1, 0, 0xFF});
+    }
+    return fields;
+}
+
+// Table 1 grown to field 50, as devices of model kind 1 have it; field 50 not 0 keeps the
+// buyer's and the sender's contacts off the receipt.
+inline void addModeTableFieldsTo50(DeviceState& s) {
+    auto& fields = s.tables.at(1).fields;
+    const auto all = DeviceState::numberFields(50);
+    for (std::size_t n = fields.size(); n < all.size(); ++n) fields.push_back(all[n]);
+}
 
 }  // namespace sim

@@ -146,6 +146,7 @@ Answer nonResettableAmounts(const CommandRequest&, DeviceState& s) {
 
 Answer fontParameters(const CommandRequest& r, DeviceState& s) {
     const std::uint8_t number = r.data[0];
+    if (s.fonts.empty()) return fail(result::notSupported);
     if (number == 0 || number > s.fonts.size()) return fail(result::badParameters);
     const FontInfo& f = s.fonts[number - 1];
     return AnswerWriter()

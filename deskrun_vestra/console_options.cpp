@@ -7,10 +7,6 @@ namespace {
 
 constexpr std::string_view password_mask = "****";
 
-bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
 
 std::optional<argument_layout> layout_arguments(const console_command& row, std::size_t argc) {
@@ -57,35 +53,6 @@ std::optional<std::string> find_option(const std::vector<std::string>& argv, std
         return argv[i + 1];
     }
     return std::nullopt;
-}
-
-parsed_number parse_unsigned32(std::string_view text) {
-    parsed_number number;
-    std::size_t i = 0;
-    while (i < text.size() && isCSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-    std::uint64_t magnitude = 0;
-    const std::size_t first = i;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (!overflow) magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        overflow = overflow || magnitude > max;
-    }
-    if (i == first) return number;
-    number.consumed = i;
-    if (overflow) {
-        number.status = parsed_number::out_of_range;
-        return number;
-    }
-    const auto value = static_cast<std::uint32_t>(magnitude);
-    number.status = parsed_number::ok;
-    number.value = negative ? static_cast<std::uint32_t>(0u - value) : value;
-    return number;
 }
 
 std::optional<std::uint32_t> parse_password(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deskrun_vestra/console_command.hpp"
+#include "device/table_dump_line.hpp"
 
 // Reading the command line: argument positions of a row, the "-a"/"-p" options and the password.
 namespace deskrun {
@@ -38,16 +39,9 @@ std::string argument_at(const std::vector<std::string>& argv, std::size_t positi
 std::optional<std::string> find_option(const std::vector<std::string>& argv, std::size_t start,
                                        std::string_view option);
 
-// An unsigned 32-bit decimal number at the start of a text, read as the C library's strtoul
-// reads it: leading white space and a sign are accepted, reading stops at the first non-digit,
-// a negative number wraps modulo 2^32.
-struct parsed_number {
-    enum status_kind { ok, no_digits, out_of_range };
-    status_kind status = no_digits;
-    std::uint32_t value = 0;
-    std::size_t consumed = 0;  // characters read, white space and sign included
-};
-parsed_number parse_unsigned32(std::string_view text);
+// Numbers are read as the table dump lines read them.
+using vestra::parse_unsigned32;
+using vestra::parsed_number;
 
 // An operator password as an unsigned 32-bit decimal number: leading white space and a sign are
 // accepted, conversion stops at the first non-digit, a negative number wraps modulo 2^32.

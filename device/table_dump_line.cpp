@@ -1,12 +1,18 @@
-#include "deskrun_vestra/table_dump.hpp"
+#include "device/table_dump_line.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <limits>
 
-#include "deskrun_vestra/console_options.hpp"
+namespace vestra {
+namespace {
 
-namespace deskrun {
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
 
 std::string format_dump_line(const dump_field& f) {
     return fmt::format("{},{},{},{},{},{},{},'{}','{}'", f.table, f.row, f.field, f.size, f.type,
@@ -18,6 +24,35 @@ std::optional<std::string> dump_line_problem(const dump_field& f) {
     if (f.name.find('\n') != std::string::npos) return "the field name holds a line feed";
     if (f.name.find('\'') != std::string::npos) return "the field name holds an apostrophe";
     return std::nullopt;
+}
+
+parsed_number parse_unsigned32(std::string_view text) {
+    parsed_number number;
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
+    std::uint64_t magnitude = 0;
+    const std::size_t first = i;
+    bool overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (!overflow) magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        overflow = overflow || magnitude > max;
+    }
+    if (i == first) return number;
+    number.consumed = i;
+    if (overflow) {
+        number.status = parsed_number::out_of_range;
+        return number;
+    }
+    const auto value = static_cast<std::uint32_t>(magnitude);
+    number.status = parsed_number::ok;
+    number.value = negative ? static_cast<std::uint32_t>(0u - value) : value;
+    return number;
 }
 
 parsed_dump_line parse_dump_line(std::string_view line) {
@@ -55,4 +90,4 @@ parsed_dump_line parse_dump_line(std::string_view line) {
     return parsed;
 }
 
-}  // namespace deskrun
+}  // namespace vestra

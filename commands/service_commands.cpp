@@ -127,8 +127,10 @@ std::uint8_t exchangeTimeoutCode(std::uint64_t t) {
     if (t <= 150) return static_cast<std::uint8_t>(t);
     if (t < 300) return 150;
     if (t < 15000) return static_cast<std::uint8_t>(t / 150 + 149);
-    if (t < 105000) return static_cast<std::uint8_t>(t / 15000 + 249);
-    return 0;
+    // Code 249 stands for 15000 ms and 255 for 105000 ms: a longer timeout gets the longest
+    // code rather than the shortest.
+    if (t < 105000) return static_cast<std::uint8_t>(t / 15000 + 248);
+    return 255;
 }
 
 }  // namespace vestra

@@ -197,8 +197,9 @@ class OperationRegisterRequestCommand
         : TemplatePasswordFieldsCommand(password, registerNumber) {}
 };
 
-// The one-byte timeout code of the exchange options for a timeout in milliseconds: 1 ms steps
-// up to 150, 150 ms steps from 300 ms, 15 s steps from 15 s to 104.999 s; 0 beyond.
+// The one-byte timeout code of the exchange options for a timeout in milliseconds, the inverse
+// of the device's scale: 1 ms steps up to 150, 150 ms steps from 300 ms (codes 151 to 248),
+// 15 s steps from 15 s (code 249); 105 s and more give 255.
 std::uint8_t exchangeTimeoutCode(std::uint64_t milliseconds);
 
 }  // namespace vestra

@@ -36,9 +36,10 @@ TEST(ExchangeTimeoutCode, StepsOfTheTimeoutRule) {
         std::uint64_t ms;
         std::uint8_t code;
     };
-    const Case cases[] = {{0, 0},        {100, 100},   {150, 150},     {151, 150},   {299, 150},
-                          {300, 151},    {14999, 248}, {15000, 250},   {29999, 250}, {30000, 251},
-                          {104999, 255}, {105000, 0},  {UINT64_MAX, 0}};
+    const Case cases[] = {{0, 0},           {100, 100},   {150, 150},    {151, 150},
+                          {299, 150},       {300, 151},   {14999, 248},  {15000, 249},
+                          {29999, 249},     {30000, 250}, {104999, 254}, {105000, 255},
+                          {UINT64_MAX, 255}};
     for (const Case& c : cases) EXPECT_EQ(exchangeTimeoutCode(c.ms), c.code) << c.ms;
 }
 
@@ -128,7 +129,7 @@ TEST_P(ServiceEndToEnd, ExchangeOptionsRoundTrip) {
     ASSERT_EQ(printer.setExchangeOptions(2, 6, 15000).error, 0);
     const auto after = printer.getExchangeOptions(2);
     EXPECT_EQ(after.baudRate, 6);
-    EXPECT_EQ(after.timeoutCode, 250);
+    EXPECT_EQ(after.timeoutCode, 249);  // 15000 ms on the device's scale
 }
 
 TEST_P(ServiceEndToEnd, Registers) {

@@ -146,6 +146,8 @@ struct DeviceState {
 
     // Printing (0x13): how often the device has sounded its beeper.
     std::uint32_t beepCount = 0;
+    // A test run (0x19) goes on until it is interrupted (0x2B).
+    bool testRunning = false;
 
     // The link's plain transfer switch (0xFE 0x05 / 0xFE 0x06, protocol V1 only). Reset by every
     // new connection, as the driver's side is.
@@ -220,6 +222,7 @@ struct DeviceState {
         std::uint8_t size = 1;
         std::uint64_t minValue = 0;
         std::uint64_t maxValue = 0;
+        bool locked = false;  // writes answer 122 (field not edited)
     };
     // `count` one-byte number fields (0 to 255) named "Field 1", "Field 2", ...
     static std::vector<TableField> numberFields(std::uint8_t count);

@@ -54,6 +54,14 @@ CommandHandler line(const char* event, std::size_t leading) {
     };
 }
 
+CommandHandler testRun(bool running) {
+    return [running, report = running ? withBytes("test") : bare("interrupt test")](
+               const CommandRequest& r, DeviceState& s) {
+        s.testRunning = running;
+        return report(r, s);
+    };
+}
+
 Answer documentHeader(const CommandRequest& r, DeviceState& s) {
     const std::uint16_t requested = static_cast<std::uint16_t>(r.data[30] | r.data[31] << 8);
     // Number 0 asks the device to count on from its last document.
@@ -79,12 +87,12 @@ void registerPrintingCommands(CommandTable& t) {
     t.add(0x17, {true, 41, line("line", 0)});
     t.add(0x2F, {true, 42, line("font", 1)});
     t.add(0x18, {true, 32, documentHeader});
-    t.add(0x19, {true, 1, withBytes("test")});
+    t.add(0x19, {true, 1, testRun(true)});
     t.add(0x25, {true, 1, withBytes("cut")});
     t.add(0x28, {true, 1, withBytes("drawer")});
     t.add(0x29, {true, 2, withBytes("feed")});
     t.add(0x53, {true, 1, withBytes("finish")});
-    t.add(0x2B, {true, 0, bare("interrupt test")});
+    t.add(0x2B, {true, 0, testRun(false)});
     t.add(0x52, {true, 0, bare("cliche")});
     t.add(0x54, {true, 0, bare("trailer")});
     t.add(0x8C, {true, 0, bare("repeat")});

@@ -92,11 +92,14 @@ class ReadTableCommand : public PasswordCommand {
   public:
     using Fields = ReadTableFields;
     static constexpr std::uint16_t kCode = 0x1F;
+    // The table of operator passwords: what it answers never reaches a trace in clear.
+    static constexpr std::uint8_t kPasswordTable = 2;
 
     ReadTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                      std::uint8_t field, bool isNumber, std::uint32_t size);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    bool answerIsSecret() const override { return table == kPasswordTable; }
 
     // The answer to this command. A number field wider than 4 bytes gives its low four bytes
     // (`number` holds 32 bits); the bytes above them are read and passed over.

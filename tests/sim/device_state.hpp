@@ -191,6 +191,9 @@ struct DeviceState {
     // 0 sale, 1 buy, 2 return of sale, 3 return of buy.
     std::uint8_t receiptType = 0;
     std::uint64_t receiptTotal = 0;
+    // The operator who opened the receipt; only that operator may cancel it. 0 (a receipt a
+    // test opened by setting receiptOpen): anyone may.
+    std::uint8_t receiptOperator = 0;
     std::uint64_t cashInDrawer = 0;
     // The last fiscal document made, and the mark the next FF 45 answers with.
     std::uint32_t receiptFdNumber = 0;

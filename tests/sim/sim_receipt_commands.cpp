@@ -25,9 +25,10 @@ std::uint64_t le(std::span<const std::uint8_t> data, std::size_t offset, std::si
     return v;
 }
 
-void openReceipt(DeviceState& s, std::uint8_t type) {
+void openReceipt(DeviceState& s, std::uint8_t type, std::uint8_t operatorNumber) {
     s.receiptOpen = true;
     s.receiptType = type;
+    s.receiptOperator = operatorNumber;
     s.receiptTotal = 0;
     s.documentTlvs.clear();
     s.operationTlvs.clear();
@@ -45,7 +46,7 @@ Answer itemLine(const CommandRequest& r, DeviceState& s) {
         s.receiptTotal -= amount;
     } else {
         const auto type = static_cast<std::uint8_t>(r.key - 0x80);
-        if (!s.receiptOpen) openReceipt(s, type);
+        if (!s.receiptOpen) openReceipt(s, type, r.operatorNumber);
         if (s.receiptType != type) return fail(kReceiptOpen);
         s.receiptTotal += amount;
     }
@@ -73,6 +74,7 @@ bool settle(DeviceState& s, std::uint64_t total, std::uint64_t paid, std::uint64
     change = paid - total;
     s.cashInDrawer += cash - std::min(cash, change);
     s.receiptOpen = false;
+    s.receiptOperator = 0;
     s.receiptTotal = 0;
     ++s.documentNumber;
     return true;
@@ -97,7 +99,10 @@ Answer closeReceipt(const CommandRequest& r, DeviceState& s) {
 
 Answer cancelReceipt(const CommandRequest& r, DeviceState& s) {
     if (!s.receiptOpen) return fail(kReceiptClosed);
+    const bool opener = s.receiptOperator == 0 || r.operatorNumber == s.receiptOperator;
+    if (!opener) return fail(kReceiptOpen);
     s.receiptOpen = false;
+    s.receiptOperator = 0;
     s.receiptTotal = 0;
     return AnswerWriter().u8(r.operatorNumber).ok();
 }
@@ -110,7 +115,7 @@ Answer subTotal(const CommandRequest& r, DeviceState& s) {
 Answer openCheck(const CommandRequest& r, DeviceState& s) {
     if (s.receiptOpen) return fail(kReceiptOpen);
     if (r.data[0] > 3) return fail(result::badParameters);
-    openReceipt(s, r.data[0]);
+    openReceipt(s, r.data[0], r.operatorNumber);
     return AnswerWriter().u8(r.operatorNumber).ok();
 }
 
@@ -134,7 +139,7 @@ Answer operateV2(const CommandRequest& r, DeviceState& s) {
     const std::uint64_t quantity = le(r.data, 1, 6);
     const std::uint64_t price = le(r.data, 7, 5);
     const std::uint64_t sum = le(r.data, 12, 5);
-    if (!s.receiptOpen) openReceipt(s, static_cast<std::uint8_t>(type - 1));
+    if (!s.receiptOpen) openReceipt(s, static_cast<std::uint8_t>(type - 1), r.operatorNumber);
     if (s.receiptType != type - 1) return fail(kReceiptOpen);
     const bool sumGiven = sum != 0xFFFFFFFFFFULL;
     s.receiptTotal += sumGiven ? sum : (quantity * price + 500'000) / 1'000'000;

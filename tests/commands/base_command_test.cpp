@@ -72,11 +72,15 @@ TEST(BaseCommand, WritesCodesPasswordsAndFixedFields) {
          {0xFC},
          {}},
         {"raw command with a password",
-         [] { return std::make_unique<ProtocolRiderCommand>(Bytes{0x11, 0x1E, 0, 0, 0, 0x07}); },
+         [] {
+             return std::make_unique<ProtocolRiderCommand>(Bytes{0x11, 0x1E, 0, 0, 0, 0x07});
+         },
          {0x11, 0x1E, 0, 0, 0, 0x07},
          {{1, 4}}},
         {"raw fiscal-storage command cut inside the password",
-         [] { return std::make_unique<ProtocolRiderCommand>(Bytes{0xFF, 0x01, 0x1E, 0}); },
+         [] {
+             return std::make_unique<ProtocolRiderCommand>(Bytes{0xFF, 0x01, 0x1E, 0});
+         },
          {0xFF, 0x01, 0x1E, 0},
          {{2, 2}}},
     };

@@ -216,21 +216,50 @@ TEST(ConnectionUri, BadNumbersFailTheSetAfterWhatWasWritten) {
     }
 }
 
-TEST(ConnectionUri, SpeedIndexOutsideTheTableIsARangeFailure) {
-    classic_interface ci("uri-speed");
-    for (int index : {7, -1}) {
-        try {
-            ci.Set_BaudRate(index);
-            ADD_FAILURE() << index;
-        } catch (const OutOfRangeException& error) {
-            EXPECT_EQ(std::string(error.what()), "Invalid property BaudRate");
-        }
-        EXPECT_EQ(ci.Get_BaudRate(), index);
-        EXPECT_EQ(ci.Get_ConnectionURI(), "serial://COM0?baudrate=4800&timeout=15000");
+// A BaudRate outside the speed table (a device speed code, a client's slip) never blocks the
+// other connection properties: the URI follows them and keeps the speed it named.
+TEST(ConnectionUri, SpeedIndexOutsideTheTableKeepsTheSpeed) {
+    const std::vector<Step> setters{
+        [](auto& ci) { ci.Set_ComNumber(4); },
+        [](auto& ci) { ci.Set_Timeout(2500); },
+        [](auto& ci) { ci.Set_ProtocolType(1); },
+        [](auto& ci) { ci.Set_ComputerName("host-a"); },
+        [](auto& ci) { ci.Set_IPAddress("10.0.0.7"); },
+        [](auto& ci) { ci.Set_UseIPAddress(true); },
+        [](auto& ci) { ci.Set_TCPPort(7000); },
+        [](auto& ci) { ci.Set_PortNumber(2); },
+    };
+    for (const int index : {7, 9, -1}) {
+        classic_interface serial("uri-speed");
+        serial.Set_BaudRate(5);
+        EXPECT_NO_THROW(serial.Set_BaudRate(index)) << index;
+        EXPECT_EQ(serial.Get_ConnectionURI(),
+                  "serial://COM0?timeout=15000&protocol=v1&baudrate=57600");
+        for (const auto& set : setters) EXPECT_NO_THROW(set(serial)) << index;
+        EXPECT_EQ(serial.Get_BaudRate(), index);
+        EXPECT_EQ(serial.Get_ConnectionURI(),
+                  "serial://COM4?timeout=2500&protocol=v2&baudrate=57600");
+        // A URI without a speed means 4800.
+        serial.Set_ConnectionURI("serial://COM2");
+        EXPECT_NO_THROW(serial.Set_BaudRate(index));
+        EXPECT_EQ(serial.Get_ConnectionURI(),
+                  "serial://COM2?timeout=2500&protocol=v1&baudrate=4800");
+        serial.Set_BaudRate(6);
+        EXPECT_EQ(serial.Get_ConnectionURI(),
+                  "serial://COM2?timeout=2500&protocol=v1&baudrate=115200");
+
+        classic_interface tcp("uri-speed-tcp");
+        tcp.Set_ConnectionType(ConnectionType::Tcp);
+        EXPECT_NO_THROW(tcp.Set_BaudRate(index));
+        for (const auto& set : setters) EXPECT_NO_THROW(set(tcp)) << index;
+        EXPECT_EQ(tcp.Get_ConnectionURI(), "tcp://10.0.0.7:7000?timeout=2500&protocol=v2");
+        // Back to serial: the TCP text named no speed.
+        tcp.Set_ConnectionType(ConnectionType::Local);
+        EXPECT_EQ(tcp.Get_ConnectionURI(), "serial://COM4?timeout=2500&protocol=v2&baudrate=4800");
+        tcp.Set_BaudRate(6);
+        EXPECT_EQ(tcp.Get_ConnectionURI(),
+                  "serial://COM4?timeout=2500&protocol=v2&baudrate=115200");
     }
-    // A TCP link has no speed: the same index builds fine there.
-    ci.Set_ConnectionType(ConnectionType::Tcp);
-    EXPECT_EQ(ci.Get_ConnectionURI().rfind("tcp://", 0), 0u);
 }
 
 }  // namespace

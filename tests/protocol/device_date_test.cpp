@@ -27,7 +27,7 @@ std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int 
 }
 
 class DeviceDateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* tz = std::getenv("TZ")) {
             savedTz_ = tz;
@@ -47,7 +47,7 @@ protected:
         tzset();
     }
 
-private:
+  private:
     std::string savedTz_;
 };
 
@@ -99,12 +99,9 @@ TEST_F(DeviceDateTest, FormatLocalTime) {
         std::string format;
         std::string text;
     } cases[] = {
-        {"%d.%m.%Y", "14.05.2024"},
-        {"%d.%m.%Y %H:%M", "14.05.2024 13:42"},
-        {"%H:%M:%S", "13:42:07"},
-        {std::string(99, 'x'), std::string(99, 'x')},
-        {std::string(100, 'x'), ""},
-        {"", ""},
+        {"%d.%m.%Y", "14.05.2024"},  {"%d.%m.%Y %H:%M", "14.05.2024 13:42"},
+        {"%H:%M:%S", "13:42:07"},    {std::string(99, 'x'), std::string(99, 'x')},
+        {std::string(100, 'x'), ""}, {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatLocalTime(value, c.format), c.text) << c.format;

@@ -187,7 +187,9 @@ TEST(OFDExchange, CarriesOneMessageAndItsReply) {
     sim::OfdServer ofd({reply});
     OfdBench bench(message);
     bench.ci.Set_OFDPort(ofd.port());
+    bench.ci.Set_SysAdminPassword(29);
     ASSERT_EQ(bench.ci.OFDExchange(), 0) << bench.ci.Get_ResultCodeDescription();
+    for (const auto& r : bench.device.requests()) EXPECT_EQ(r.password, 29u);
     EXPECT_EQ(ofd.messages(), std::vector<Bytes>{message});
     EXPECT_EQ(bench.device.state().fs.inbox, reply);
     const auto codes = bench.requestCodes();

@@ -114,8 +114,10 @@ Answer subTotal(const CommandRequest& r, DeviceState& s) {
 
 Answer openCheck(const CommandRequest& r, DeviceState& s) {
     if (s.receiptOpen) return fail(kReceiptOpen);
-    if (r.data[0] > 3) return fail(result::badParameters);
-    openReceipt(s, r.data[0], r.operatorNumber);
+    // The high bit opens a correction receipt of the same type.
+    const auto type = static_cast<std::uint8_t>(r.data[0] & 0x7F);
+    if (type > 3) return fail(result::badParameters);
+    openReceipt(s, type, r.operatorNumber);
     return AnswerWriter().u8(r.operatorNumber).ok();
 }
 

@@ -227,8 +227,9 @@ TEST(EngineBuffer, GrowsUntilTheTextFitsWithinItsBound) {
     }
 }
 
-// A status document through the JSON-RPC binding, as a websocket client would run it.
-TEST(RenderDeclarativeDocument, OverJsonRpc) {
+// A raw command and a status document through the JSON-RPC binding, as a websocket client would
+// run them.
+TEST(ClassicJsonRpc, RawCommandAndStatusDocument) {
     sim::DeviceSimulator device;
     sim::TcpFrontEnd tcp(device, sim::Protocol::V1);
     classic_interface ci("rpc");
@@ -242,11 +243,19 @@ TEST(RenderDeclarativeDocument, OverJsonRpc) {
                                         {"params", {{"ConnectionURI", tcp.uri("timeout=3000")}}},
                                         {"id", 1}});
     ASSERT_EQ(connected.at("result").at("ResultCode"), 0) << connected;
+    const json::value exchanged =
+        call({{"jsonrpc", "2.0"},
+              {"method", "ExchangeBytes"},
+              {"params", {{"BinaryConversion", 1}, {"TransferBytes", "FC"}}},
+              {"id", 2}});
+    EXPECT_EQ(exchanged.at("result").at("TransferBytes"),
+              "FC 00 00 00 01 02 05 00 53 49 4D 2D 30 31 00")
+        << exchanged;
     const json::value rendered =
         call({{"jsonrpc", "2.0"},
               {"method", "RenderDeclarativeDocument"},
               {"params", {{"DeclarativeEndpointPath", path("service/status")}}},
-              {"id", 2}});
+              {"id", 3}});
     const json::value& result = rendered.at("result");
     ASSERT_EQ(result.at("ResultCode"), 0) << rendered;
     const json::value document = json::parse(result.at("DeclarativeOutput").as_string());

@@ -137,10 +137,8 @@ void classic_interface::Impl::updateConnectionURIRelatedProperties() {
     if (scheme == "serial") {
         std::string baud = getUriQueryValue(uri, "baudrate");
         if (baud.empty()) baud = std::to_string(kDefaultBaudRate);
-        const std::int32_t rate = parseDecimalInt32(baud);
-        for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-            if (kBaudRates[i] == rate) BaudRate.set(static_cast<std::int32_t>(i));
-        }
+        const std::int32_t index = baudRateIndex(parseDecimalInt32(baud));
+        if (index >= 0) BaudRate.set(index);
         ComPath.set(devicePart);
     } else if (scheme == "tcp") {
         const auto [host, port] = getUriHostPort(uri);

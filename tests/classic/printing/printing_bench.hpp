@@ -67,7 +67,9 @@ inline sim::DeviceState withFlag(sim::DeviceState s, unsigned bit, bool on) {
 }
 
 struct PrintingBench : ClassicBench {
-    explicit PrintingBench(sim::DeviceState state = {}) : ClassicBench(std::move(state)) {
+    explicit PrintingBench(sim::DeviceState state = {}, const char* uriOptions = "timeout=3000")
+        : ClassicBench(std::move(state)) {
+        ci.Set_ConnectionURI(tcp.uri(uriOptions));
         const int rc = ci.Connect();
         EXPECT_EQ(rc, 0) << ci.Get_ResultCodeDescription();
         device.clearRequests();

@@ -5,7 +5,10 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
 #include <boost/system/system_error.hpp>
+#include <charconv>
+#include <cstdlib>
 #include <thread>
 
 #include "deskrun_vestra/rpc_context.hpp"
@@ -59,6 +62,16 @@ quillon::http_generator create_device_context(web_api& server, quillon::router& 
         server.logger->warn("json-rpc device context with id: {} already present", id);
         return quillon::make_string_response(req, 409, "");
     }
+    // Each context holds descriptors and memory for as long as it lives: a client that makes
+    // them without end would take the server's descriptors away from every connection.
+    if (server.contexts.size() >= server.max_contexts) {
+        server.logger->warn("json-rpc device context with id: {} refused: {} contexts exist", id,
+                            server.contexts.size());
+        return quillon::make_json_response(
+            req, 503,
+            boost::json::object{{"error", fmt::format("too many device contexts (at most {})",
+                                                      server.max_contexts)}});
+    }
     server.logger->info("creating new json-rpc device context with id: {}", id);
     auto context = std::make_shared<classic_rpc_context<pool_strand>>(
         boost::asio::make_strand(server.pool->get_executor()), id);
@@ -85,8 +98,24 @@ quillon::http_generator delete_device_context(web_api& server, quillon::router& 
 
 }  // namespace
 
+std::size_t max_contexts_setting(spdlog::logger& logger) {
+    const char* text = std::getenv(kMaxContextsVar);
+    if (text == nullptr) return kDefaultMaxContexts;
+    std::size_t value = 0;
+    const std::string_view digits(text);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc{} || end != digits.data() + digits.size() || value == 0) {
+        logger.warn("{}: not a positive whole number: \"{}\"; using {}", kMaxContextsVar, digits,
+                    kDefaultMaxContexts);
+        return kDefaultMaxContexts;
+    }
+    return value;
+}
+
 void web_api::run_classic() {
     logger->info("{} starting", "run_classic");
+    max_contexts = max_contexts_setting(*logger);
+    raise_open_file_limit();
     pool = std::make_unique<boost::asio::thread_pool>(
         std::max<unsigned>(2, std::thread::hardware_concurrency()));
     // The rules need the router, which is made from them: the handlers reach it through this

@@ -28,7 +28,21 @@ std::optional<std::string> device_error_text(std::int32_t code) {
     return vestra::cp1251ToUtf8(answer.text);
 }
 
+result_origin handler_result_origin = result_origin::last_command;
+
+// The device's text of `code` itself (asked once per code), else the driver's.
+std::optional<std::string> device_code_text(std::int32_t code) {
+    if (code < 1 || code > 255 || !console_device) return std::nullopt;
+    if (!console_device->getNative().getProtocol().isConnected()) return std::nullopt;
+    return console_device->getErrorDescription(code);
+}
+
 }  // namespace
+
+std::int32_t result_from(result_origin origin, std::int32_t code) {
+    handler_result_origin = origin;
+    return code;
+}
 
 std::unique_ptr<vestra::KorvelFiscalPrinter> console_device;
 
@@ -40,7 +54,16 @@ vestra::NativeFiscalPrinter& console_native() {
 void exit_with_error(std::int32_t code) {
     std::string text;
     try {
-        text = device_error_text(code).value_or(std::string{});
+        switch (handler_result_origin) {
+            case result_origin::last_command:
+                text = device_error_text(code).value_or(std::string{});
+                break;
+            case result_origin::earlier_command:
+                text = device_code_text(code).value_or(std::string{});
+                break;
+            case result_origin::console:
+                break;
+        }
     } catch (const std::exception&) {
         // A description that cannot be read must not hide the original failure.
     }
@@ -52,6 +75,7 @@ void exit_with_error(std::int32_t code) {
 
 int run_device_command(const console_command& row, const std::string& uri, std::uint32_t password,
                        const std::string& args, const std::string& params) {
+    handler_result_origin = result_origin::last_command;
     console_device.reset();
     console_device = vestra::createDevice(uri);
     console_device->getNative().setPassword(password);

@@ -19,6 +19,23 @@ namespace deskrun {
 int run_device_command(const console_command& row, const std::string& uri, std::uint32_t password,
                        const std::string& args, const std::string& params);
 
+// Where a handler's non-zero result came from, which decides its error text.
+enum class result_origin {
+    // The row's last command: the device describes its last error.
+    last_command,
+    // The console itself (a bad argument): the driver's text; the device is not asked, as its
+    // last error belongs to some earlier command.
+    console,
+    // A command that later ones followed (a restore that went on after a refused line, a dump
+    // told to stop after a refused block): those cleared the device's last error, so the text
+    // is the one of the code itself.
+    earlier_command,
+};
+
+// Marks the handler's result as coming from `origin` and answers `code`. A handler run starts
+// as last_command.
+std::int32_t result_from(result_origin origin, std::int32_t code);
+
 // The process-wide device object; empty until a device command made it.
 extern std::unique_ptr<vestra::KorvelFiscalPrinter> console_device;
 

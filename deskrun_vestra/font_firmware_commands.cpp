@@ -20,6 +20,7 @@
 #include "deskrun_vestra/console_main.hpp"
 #include "deskrun_vestra/file_digest.hpp"
 #include "deskrun_vestra/handler_support.hpp"
+#include "deskrun_vestra/table_address.hpp"
 #include "device/firmware/tarn_client.hpp"
 #include "device/font/wqf_parser.hpp"
 #include "device/korvel_fiscal_printer.hpp"
@@ -38,29 +39,30 @@ struct print_spec {
     std::uint8_t flags = default_print_flags;
 };
 
-// One dotted number of "font[.flags]", refused rather than cut when the device field (8 bits)
-// cannot hold it.
-std::uint8_t spec_byte(std::string_view text, const char* what) {
-    std::size_t used = 0;
-    const std::uint32_t value = stoul_argument(text, &used);
-    if (used != text.size()) throw std::invalid_argument(std::string{"bad "} + what);
-    if (value > std::numeric_limits<std::uint8_t>::max()) {
+// A number of "font[.flags]", refused rather than cut when the device field (8 bits) cannot
+// hold it; `absent` when not given.
+std::uint8_t spec_byte(std::int64_t number, std::uint8_t absent, const char* what) {
+    if (number < 0) return absent;
+    if (number > std::numeric_limits<std::uint8_t>::max()) {
         throw std::out_of_range(std::string{what} + " out of range");
     }
-    return static_cast<std::uint8_t>(value);
+    return static_cast<std::uint8_t>(number);
 }
 
-// "font_number[.flags]": an empty text, or one that starts with "-" (an option), keeps both
-// defaults; a third number is ignored.
+// "font_number[.flags]" as a table address: a third number is ignored, a fourth refused (the
+// address parser's "bad read table format"). An empty text, or one that starts with "-" (an
+// option), keeps both defaults.
 print_spec parse_print_spec(std::string_view text) {
-    print_spec spec;
-    if (text.empty() || text.front() == '-') return spec;
-    const auto dot = text.find('.');
-    spec.font = spec_byte(text.substr(0, dot), "font number");
-    if (dot == std::string_view::npos) return spec;
-    const auto rest = text.substr(dot + 1);
-    spec.flags = spec_byte(rest.substr(0, rest.find('.')), "print flags");
-    return spec;
+    const table_address address = parse_table_spec(text);
+    return {spec_byte(address.table, default_print_font, "font number"),
+            spec_byte(address.row, default_print_flags, "print flags")};
+}
+
+// The largest wqf file the console reads: 255 glyphs of at most 65,535 bitmap bytes fit in it.
+constexpr std::uint64_t max_wqf_file_bytes = 16'777'215;
+
+std::vector<std::uint8_t> read_wqf_file(const std::string& path) {
+    return read_file(path, max_wqf_file_bytes);
 }
 
 // Update files by size: firmware, bootloader, tables dump.
@@ -167,7 +169,7 @@ std::int32_t cmd_print(std::string_view args, std::string_view) {
 
 std::int32_t cmd_cf_write(std::string_view args, std::string_view) {
     const std::string path{args};
-    vestra::WQFParser parser(read_file(path));
+    vestra::WQFParser parser(read_wqf_file(path));
     const auto& commands = parser.getGlyphCommands();
     if (commands.empty()) throw std::invalid_argument("bad wqf file: " + path);
     auto& protocol = console_native().getProtocol();
@@ -191,7 +193,7 @@ std::int32_t cmd_cf_sha256sum_kkt(std::string_view, std::string_view) {
 
 std::int32_t cmd_cf_sha256sum_wqf(std::string_view args, std::string_view) {
     const std::string path{args};
-    const vestra::WQFParser parser(read_file(path));
+    const vestra::WQFParser parser(read_wqf_file(path));
     // The digest of nothing would read like a real font's digest.
     if (!parser.isValid()) throw std::invalid_argument("bad wqf file: " + path);
     std::cout << digest_to_hex(sha256_of(parser.getSortedData()), true, false) << '\n';
@@ -199,7 +201,7 @@ std::int32_t cmd_cf_sha256sum_wqf(std::string_view args, std::string_view) {
 }
 
 std::int32_t cmd_cf_sort_wqf(std::string_view args, std::string_view) {
-    const vestra::WQFParser parser(read_file(std::string{args}));
+    const vestra::WQFParser parser(read_wqf_file(std::string{args}));
     if (!parser.isValid()) throw std::invalid_argument("bad wqf file");
     const auto sorted = parser.getSortedData();
     std::cout.write(reinterpret_cast<const char*>(sorted.data()),
@@ -208,19 +210,21 @@ std::int32_t cmd_cf_sort_wqf(std::string_view args, std::string_view) {
 }
 
 std::int32_t cmd_put_sd_update(std::string_view args, std::string_view) {
-    const auto data = read_file(std::string{args});
-    const auto kind = std::find_if(std::begin(update_kinds), std::end(update_kinds),
-                                   [&](const update_kind& k) { return k.size == data.size(); });
-    // Any other size is no update the device knows; nothing is sent.
-    if (kind == std::end(update_kinds)) {
-        if (console_logger)
-            console_logger->warn(
-                "unknown file type: must be 491520, 28672 or 32768 for firmware, bootloader or "
-                "tables dump respectively");
-        throw std::invalid_argument(
-            "unknown file type: must be 491520, 28672 or 32768 for firmware, bootloader or "
-            "tables dump respectively");
-    }
+    constexpr const char* unknown_type =
+        "unknown file type: must be 491520, 28672 or 32768 for firmware, bootloader or tables "
+        "dump respectively";
+    // Any other size is no update the device knows: refused before the file is read, nothing
+    // sent.
+    const update_kind* kind = nullptr;
+    const auto data = read_file(std::string{args}, std::numeric_limits<std::uint64_t>::max(),
+                                [&](std::uint64_t size) {
+                                    for (const auto& known : update_kinds) {
+                                        if (known.size == size) kind = &known;
+                                    }
+                                    if (kind != nullptr) return;
+                                    if (console_logger) console_logger->warn(unknown_type);
+                                    throw std::invalid_argument(unknown_type);
+                                });
     using Block = vestra::WriteUpdatePartCommand::Block;
     const std::size_t parts = (data.size() + Block{}.size() - 1) / Block{}.size();
     auto& native = console_native();

@@ -23,7 +23,6 @@
 namespace deskrun {
 namespace {
 
-constexpr std::int32_t result_bad_argument = 51;
 constexpr std::uint32_t absent_document = std::numeric_limits<std::uint32_t>::max();
 
 enum class document_form { text, json };
@@ -67,7 +66,7 @@ std::int32_t print_fs_document(document_form form, std::string_view args) {
         throw;
     }
     // Document numbers are 32 bits: a larger one would read another document.
-    if (number > std::numeric_limits<std::uint32_t>::max()) return result_bad_argument;
+    if (number > std::numeric_limits<std::uint32_t>::max()) return bad_argument();
     const auto document = device().readFsDocumentTlv(static_cast<std::uint32_t>(number));
     std::cout << form_text(*document, form) << '\n';
     return 0;
@@ -132,7 +131,7 @@ std::int32_t cmd_fs_doc_cancel(std::string_view, std::string_view) {
 
 std::int32_t cmd_fs_archive(std::string_view args, std::string_view) {
     const auto numbers = parse_document_range(args);
-    if (numbers[2] && *numbers[2] > 0xFFFF) return result_bad_argument;
+    if (numbers[2] && *numbers[2] > 0xFFFF) return bad_argument();
     vestra::ArchiveParams params;
     params.firstDocument = numbers[0].value_or(absent_document);
     params.lastDocument = numbers[1].value_or(absent_document);
@@ -176,31 +175,30 @@ std::int32_t cmd_put_tlv(std::string_view args, std::string_view params) {
     try {
         const std::uint32_t tag = stoul_argument(args);
         // A cut tag would write another tag into the FS, which cannot be undone.
-        if (tag > 0xFFFF) return result_bad_argument;
+        if (tag > 0xFFFF) return bad_argument();
         device().putTlv(static_cast<std::uint16_t>(tag), std::string(params));
         return 0;
     } catch (const vestra::BadCommandResultException& e) {
         return e.code();
     } catch (const std::exception&) {
-        return result_bad_argument;
+        return bad_argument();
     }
 }
-
 
 std::int32_t cmd_kkt_rereg_report(std::string_view args, std::string_view) {
     std::optional<std::uint8_t> tax, work_mode, reason;
     try {
         const auto tax_text = take_component(args, true);
         const auto work_mode_text = take_component(args, true);
-        if (!tax_text || !work_mode_text) return result_bad_argument;
+        if (!tax_text || !work_mode_text) return bad_argument();
         const auto reason_text = take_component(args, false);
         tax = byte_component(*tax_text);
         work_mode = byte_component(*work_mode_text);
         reason = byte_component(*reason_text);
     } catch (const std::exception&) {
-        return result_bad_argument;
+        return bad_argument();
     }
-    if (!tax || !work_mode || !reason) return result_bad_argument;
+    if (!tax || !work_mode || !reason) return bad_argument();
 
     vestra::NativeFiscalPrinter& native = console_native();
     const auto exchange = native.getInfoExchangeStatus();
@@ -225,9 +223,9 @@ std::int32_t cmd_kkt_reg_begin(std::string_view args, std::string_view) {
     try {
         type = stoull_argument(args);
     } catch (const std::exception&) {
-        return result_bad_argument;
+        return bad_argument();
     }
-    if (type > 0xFF) return result_bad_argument;
+    if (type > 0xFF) return bad_argument();
     return console_native().startKktReport(static_cast<std::uint8_t>(type)).error;
 }
 
@@ -236,17 +234,17 @@ std::int32_t cmd_kkt_reg_end(std::string_view args, std::string_view) {
         const auto inn = take_component(args, true);
         const auto rnm = take_component(args, true);
         const auto tax_text = take_component(args, true);
-        if (!inn || !rnm || !tax_text) return result_bad_argument;
+        if (!inn || !rnm || !tax_text) return bad_argument();
         const auto work_mode_text = take_component(args, false);
         const auto tax = byte_component(*tax_text);
         const auto work_mode = byte_component(*work_mode_text);
-        if (!tax || !work_mode) return result_bad_argument;
+        if (!tax || !work_mode) return bad_argument();
         const auto report = console_native().generateKktReport(std::string(*inn), std::string(*rnm),
                                                                *tax, *work_mode);
         if (report.error == 0) print_document_result(report);
         return report.error;
     } catch (const std::exception&) {
-        return result_bad_argument;
+        return bad_argument();
     }
 }
 
@@ -262,7 +260,7 @@ std::int32_t cmd_kkt_reg_result(std::string_view args, std::string_view) {
                                                : native.getFsFiscalResults();
         return print_response(results, make_fiscalization_result_map);
     } catch (const std::exception&) {
-        return result_bad_argument;
+        return bad_argument();
     }
 }
 

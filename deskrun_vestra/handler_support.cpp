@@ -4,11 +4,14 @@
 #include <stdexcept>
 
 #include "commands/messages/message_catalogue.hpp"
+#include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_options.hpp"
 
 namespace deskrun {
 
 std::int32_t not_supported() { return result_not_supported; }
+
+std::int32_t bad_argument() { return result_from(result_origin::console, result_bad_argument); }
 
 std::int32_t not_supported_offline() {
     std::cerr << vestra::errorText(result_not_supported, vestra::getLanguage()) << '\n';

@@ -10,6 +10,10 @@
 namespace deskrun {
 
 inline constexpr std::int32_t result_not_supported = -12;
+inline constexpr std::int32_t result_bad_argument = 51;
+
+// A malformed or out-of-range argument: 51, with the driver's text (the device is not asked).
+std::int32_t bad_argument();
 
 // A device row whose handler is not available: the entry writes the error text.
 std::int32_t not_supported();

@@ -21,7 +21,6 @@
 namespace deskrun {
 namespace {
 
-constexpr std::int32_t result_bad_argument = 51;
 constexpr std::int32_t result_protocol_error = -11;
 constexpr std::int32_t result_out_of_range = -9;
 constexpr std::uint32_t print_buffer_last_line = 511;
@@ -134,7 +133,7 @@ std::int32_t cmd_dump(std::string_view args, std::string_view) {
             // The device stays in data output mode until told otherwise.
             std::cerr << '\n' << std::flush;
             native.interruptDataStream();
-            return failure;
+            return result_from(result_origin::earlier_command, failure);
         }
         std::cout.write(reinterpret_cast<const char*>(block.data.data()),
                         static_cast<std::streamsize>(block.data.size()));
@@ -149,7 +148,7 @@ std::int32_t cmd_dump_abort(std::string_view, std::string_view) {
 
 std::int32_t cmd_hex_cmd(std::string_view args, std::string_view) {
     const std::vector<std::uint8_t> bytes = vestra::hexToBytes(args);
-    if (bytes.empty()) return result_bad_argument;
+    if (bytes.empty()) return bad_argument();
     const auto answer = console_native().protocolRider(bytes);
     if (answer.error == 0 && !answer.data.empty()) {
         std::cout << vestra::bytesToHex(answer.data, false, true) << '\n';
@@ -223,7 +222,7 @@ std::int32_t cmd_setcurrentdatetime(std::string_view, std::string_view) {
 
 std::int32_t cmd_read_print_buffer(std::string_view args, std::string_view) {
     const std::uint32_t first = stoul_argument(args);
-    if (first > print_buffer_last_line) return result_bad_argument;
+    if (first > print_buffer_last_line) return bad_argument();
     try {
         const auto answer = console_native().readPrintBuffer(first);
         if (answer.error != 0) return answer.error;
@@ -233,11 +232,13 @@ std::int32_t cmd_read_print_buffer(std::string_view args, std::string_view) {
         return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
-        return result_bad_argument;
+        return bad_argument();
     }
 }
 
 std::int32_t cmd_program_serial(std::string_view args, std::string_view) {
+    // The command refuses a malformed number itself, unsent: that 51 is the console's own.
+    if (!vestra::ProgramFactorySerial(std::string{args}).validate(nullptr)) return bad_argument();
     return console_native().programFactorySerial(std::string{args}).error;
 }
 

@@ -1,8 +1,10 @@
 // The table rows: read, write, save-tables and restore-tables. Every access acts for the system
 // administrator (user type 30), under the device context's administrator password.
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "commands/device_context.hpp"
@@ -13,6 +15,7 @@
 #include "deskrun_vestra/table_dump.hpp"
 #include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace deskrun {
@@ -55,16 +58,49 @@ std::vector<unsigned> selection(std::int64_t given, unsigned count) {
 // a field that cannot be edited.
 bool restore_goes_on_after(std::int32_t code) { return code == 51 || code == 79 || code == 122; }
 
-// Refuses a number the device's address fields cannot take, in the order field, row, table.
-void check_restore_numbers(const parsed_dump_line& line) {
+// Why the device's address fields cannot take the line's numbers (checked in the order field,
+// row, table); nullopt when they can.
+std::optional<std::string> restore_numbers_problem(const parsed_dump_line& line) {
     const char* bad = line.field > 255   ? "field"
                       : line.row > 65535 ? "row"
                       : line.table > 255 ? "table"
                                          : nullptr;
-    if (bad != nullptr) {
-        throw vestra::OutOfRangeException(
-            vestra::formatMessage(invalid_property_message, vestra::getLanguage(), bad));
+    if (bad == nullptr) return std::nullopt;
+    return vestra::formatMessage(invalid_property_message, vestra::getLanguage(), bad);
+}
+
+// A value is written in cp1251: one that has no exact form there would be written cut or changed.
+bool has_exact_cp1251_form(const std::string& value) {
+    const auto converted = vestra::utf8ToCp1251(value);
+    return converted && vestra::cp1251ToUtf8(*converted) == value;
+}
+
+// The lines of a dump, all read and checked before the first is written: a file with a line that
+// cannot be restored as it stands writes nothing. Answers the lines to write, or the code that
+// refuses the file (its reason on standard error).
+std::variant<std::vector<parsed_dump_line>, std::int32_t> read_restore_lines(std::istream& in) {
+    std::vector<parsed_dump_line> lines;
+    std::string text;
+    for (std::size_t number = 1; std::getline(in, text); ++number) {
+        parsed_dump_line line = parse_dump_line(text);
+        if (line.kind == parsed_dump_line::skipped) continue;
+        const auto refuse = [&] {
+            std::cerr << "restore-tables: line " << number
+                      << " refuses the input; nothing written\n";
+            return vestra::OutOfRangeException::kCode;
+        };
+        if (line.kind == parsed_dump_line::invalid || !has_exact_cp1251_form(line.value)) {
+            std::cerr << "invalid tables import line: " << text << '\n';
+            return refuse();
+        }
+        if (const auto problem = restore_numbers_problem(line)) {
+            std::cerr << "table.field.row: " << line.table << '.' << line.field << '.' << line.row
+                      << '\t' << *problem << "\nfatal error\n";
+            return refuse();
+        }
+        lines.push_back(std::move(line));
     }
+    return lines;
 }
 
 }  // namespace
@@ -154,18 +190,16 @@ std::int32_t cmd_save_tables(std::string_view args, std::string_view) {
 }
 
 std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
+    auto read = read_restore_lines(std::cin);
+    if (const auto* refused = std::get_if<std::int32_t>(&read)) return *refused;
+    // Later writes clear the device's last error: a failure is described by its own code.
+    const auto failed = [](std::int32_t code) {
+        return result_from(result_origin::earlier_command, code);
+    };
     std::size_t refused = 0;
     std::int32_t first_refused = 0;
-    std::string text;
-    while (std::getline(std::cin, text)) {
-        const parsed_dump_line line = parse_dump_line(text);
-        if (line.kind == parsed_dump_line::skipped) continue;
-        if (line.kind == parsed_dump_line::invalid) {
-            std::cerr << "invalid tables import line: " << text << '\n';
-            return vestra::OutOfRangeException::kCode;
-        }
+    for (const auto& line : std::get<std::vector<parsed_dump_line>>(read)) {
         try {
-            check_restore_numbers(line);
             console_tables().writeTableString(
                 static_cast<std::uint8_t>(line.table), static_cast<std::uint16_t>(line.row),
                 static_cast<std::uint8_t>(line.field), line.value, sys_admin);
@@ -174,7 +208,7 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
                       << '\t' << e.what() << '\n';
             if (!restore_goes_on_after(e.code())) {
                 std::cerr << "fatal error\n";
-                return e.code();
+                return failed(e.code());
             }
             if (refused++ == 0) first_refused = e.code();
         }
@@ -183,7 +217,7 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
     if (refused > 0) {
         std::cerr << "restore-tables: " << refused << (refused == 1 ? " line" : " lines")
                   << " refused\n";
-        return first_refused;
+        return failed(first_refused);
     }
     return 0;
 }

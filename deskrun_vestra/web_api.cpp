@@ -10,6 +10,7 @@
 #include "deskrun_vestra/console_api.hpp"
 #include "deskrun_vestra/rpc_context.hpp"
 #include "linkwork/logger.hpp"
+#include "quillon/accept_pause.hpp"
 #include "quillon/listener.hpp"
 
 namespace deskrun {
@@ -35,8 +36,13 @@ void web_api::run(bool classic) {
     run_console();
 }
 
+void web_api::raise_open_file_limit() {
+    logger->info("open files limit: {}", quillon::raise_open_file_limit());
+}
+
 void web_api::run_console() {
     logger->info("{} starting", "run_console");
+    raise_open_file_limit();
     auto router = make_console_api_router();
     auto listener = std::make_shared<quillon::listener<>>(ioc, endpoint, router, options_);
     boost::system::error_code ec;

@@ -20,6 +20,12 @@ namespace deskrun {
 
 class base_rpc_context;
 
+inline constexpr const char* kMaxContextsVar = "VESTRA_MAX_CONTEXTS";
+inline constexpr std::size_t kDefaultMaxContexts = 256;
+
+// The setting of kMaxContextsVar: a positive whole number, else (with a warning) the default.
+std::size_t max_contexts_setting(spdlog::logger& logger);
+
 // The server object of the console tool: the endpoint, the I/O context that carries every
 // connection, and SIGINT/SIGTERM, the only way to stop it. Runs on the calling thread.
 class web_api {
@@ -52,8 +58,14 @@ class web_api {
     boost::asio::signal_set signals;
     // The JSON-RPC device contexts by id; touched only on the I/O thread.
     std::unordered_map<std::string, std::shared_ptr<base_rpc_context>> contexts;
+    // A POST beyond this many contexts is refused (503); run_classic reads it from
+    // VESTRA_MAX_CONTEXTS.
+    std::size_t max_contexts = kDefaultMaxContexts;
 
   private:
+    // Every connection costs a descriptor: the server takes all the process may have.
+    void raise_open_file_limit();
+
     quillon::session_options options_;
 };
 

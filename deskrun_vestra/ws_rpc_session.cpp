@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "classic/rpc/invoke_classic_call.hpp"
+#include "classic/rpc/json_finite.hpp"
 #include "classic/rpc/rpc_log_mask.hpp"
 #include "linkwork/logger.hpp"
 
@@ -32,6 +33,12 @@ void serialize_into(std::string& out, const boost::json::value& value) {
 }
 
 }  // namespace
+
+bool answers_on_io_thread(const boost::json::value& message) {
+    if (const auto* batch = message.if_array(); batch != nullptr && batch->size() > kIoThreadBatch)
+        return false;
+    return !vestra::may_reach_device(message);
+}
 
 ws_rpc_session::ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws,
                                boost::asio::io_context& ioc,
@@ -65,25 +72,22 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, const std::string& mes
         return;
     }
     message_text_ = text;
-    boost::system::error_code parse_error;
-    boost::json::value request = boost::json::parse(message, parse_error);
-    if (parse_error) {
-        logger_->trace("{} got <- {} message of {} bytes ", "on_read", kind_of(text),
-                       message.size());
-        logger_->error("{} invalid json makes me sad...", "on_read");
-        reply_.assign(kParseErrorText);
-        reply_log_.clear();
-        send_rpc_reply();
+    // No read is started until the reply has been written: one message in flight per session.
+    // A large message is parsed where its calls run, so that its size holds up no other
+    // connection; its reply comes back to the I/O thread.
+    if (message.size() > kIoThreadMessageBytes) {
+        context_->post([self = shared_from_this()] {
+            boost::json::value request;
+            if (self->parse_message(request)) self->dispatch_rpc_message(request);
+            boost::asio::post(self->ioc_, [self] { self->send_rpc_reply(); });
+        });
         return;
     }
-    if (logger_->should_log(spdlog::level::trace)) {
-        logger_->trace("{} got <- {} message: {} ", "on_read", kind_of(text),
-                       boost::json::serialize(vestra::masked_for_log(request)));
-    }
-    // No read is started until the reply has been written: one message in flight per session.
-    // A message that cannot reach the device runs right here when the context is idle; the
-    // others run on the context's executor, and their reply comes back to the I/O thread.
-    if (!vestra::may_reach_device(request) &&
+    boost::json::value request;
+    if (!parse_message(request)) return send_rpc_reply();
+    // A small message that cannot reach the device runs right here when the context is idle;
+    // the others run on the context's executor.
+    if (answers_on_io_thread(request) &&
         context_->run_if_idle([this, &request] { dispatch_rpc_message(request); })) {
         send_rpc_reply();
         return;
@@ -93,6 +97,25 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, const std::string& mes
         self->dispatch_rpc_message(*held);
         boost::asio::post(self->ioc_, [self] { self->send_rpc_reply(); });
     });
+}
+
+bool ws_rpc_session::parse_message(boost::json::value& request) {
+    boost::system::error_code parse_error;
+    request = boost::json::parse(message_, parse_error);
+    // A number beyond the double range parses as an infinity, which no JSON reply could carry.
+    if (parse_error || vestra::holds_non_finite(request)) {
+        logger_->trace("{} got <- {} message of {} bytes ", "on_read", kind_of(message_text_),
+                       message_.size());
+        logger_->error("{} invalid json makes me sad...", "on_read");
+        reply_.assign(kParseErrorText);
+        reply_log_.clear();
+        return false;
+    }
+    if (logger_->should_log(spdlog::level::trace)) {
+        logger_->trace("{} got <- {} message: {} ", "on_read", kind_of(message_text_),
+                       boost::json::serialize(vestra::masked_for_log(request)));
+    }
+    return true;
 }
 
 void ws_rpc_session::dispatch_rpc_message(const boost::json::value& request) {
@@ -132,11 +155,22 @@ void ws_rpc_session::send_rpc_reply() {
 }
 
 void ws_rpc_session::on_write(boost::beast::error_code ec, std::size_t) {
+    release_large_buffers();
     if (ec) {
         logger_->error("{} failed: {}. Stopping session...", "on_write", ec.message());
         return;
     }
     do_read();
+}
+
+void ws_rpc_session::release_large_buffers() {
+    for (auto* buffer : {&message_, &reply_, &reply_log_}) {
+        if (buffer->capacity() > kKeptBufferBytes) std::string{}.swap(*buffer);
+    }
+}
+
+std::size_t ws_rpc_session::buffer_capacity() const {
+    return message_.capacity() + reply_.capacity() + reply_log_.capacity();
 }
 
 }  // namespace deskrun

@@ -21,6 +21,14 @@ inline constexpr std::string_view kSessionRefusedText =
 inline constexpr std::string_view kParseErrorText =
     R"({"jsonrpc":"2.0","error":{"code": -32700,"message":"Parse error"},"id":null})";
 
+// Whether a message may be answered on the I/O thread, which every connection shares: only one
+// that cannot reach the device and is small (a batch of at most kIoThreadBatch calls). Anything
+// else runs on the device context's executor, in order with the context's other calls.
+inline constexpr std::size_t kIoThreadBatch = 64;
+// A message longer than this is even parsed on the context's executor.
+inline constexpr std::size_t kIoThreadMessageBytes = 64 * 1024;
+bool answers_on_io_thread(const boost::json::value& message);
+
 // One websocket carrying JSON-RPC calls to one device context: a message (one request or a
 // batch) is read, run on the context's executor, answered in a message of the same type, and
 // only then is the next one read. Lives as long as an operation of it is pending.
@@ -34,10 +42,21 @@ class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
 
     void run();
 
+    // Bytes the session's message and reply buffers hold between messages: at most
+    // kKeptBufferBytes each once a reply has been written.
+    std::size_t buffer_capacity() const;
+    static constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+
   private:
     void do_read();
     void on_read(boost::beast::error_code ec, const std::string& message, bool text);
     void on_write(boost::beast::error_code ec, std::size_t bytes);
+    // Parses the message read; on a fault keeps the parse-error text as the reply and answers
+    // false.
+    bool parse_message(boost::json::value& request);
+    // A buffer that grew for one large message or reply gives that memory back: an idle session
+    // holds little.
+    void release_large_buffers();
     // Carries out the calls of one message (a request or a batch) and keeps the reply's text
     // for send_rpc_reply; runs where the context lets it (its executor, or here when idle).
     void dispatch_rpc_message(const boost::json::value& request);

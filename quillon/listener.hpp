@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/socket_base.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "linkwork/logger.hpp"
+#include "quillon/accept_pause.hpp"
 #include "quillon/http_session.hpp"
 #include "quillon/options.hpp"
 #include "quillon/router.hpp"
@@ -26,6 +28,7 @@ class listener : public std::enable_shared_from_this<listener<IoContext>> {
              std::shared_ptr<quillon::router> r, session_options options = {})
         : ioc_(ioc),
           acceptor_(boost::asio::make_strand(ioc)),
+          pause_timer_(acceptor_.get_executor()),
           endpoint_(endpoint),
           router_(std::move(r)),
           options_(options),
@@ -64,9 +67,11 @@ class listener : public std::enable_shared_from_this<listener<IoContext>> {
     }
 
     virtual void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket) {
+        if (ec && accept_pause::is_exhaustion(ec)) return pause_accepting(ec);
         if (ec) {
             logger_->error("{}: {}", "on_accept", ec.message());
         } else {
+            pause_.on_success();
             boost::beast::error_code remote_ec;
             const auto remote = socket.remote_endpoint(remote_ec);
             if (remote_ec) {
@@ -85,6 +90,16 @@ class listener : public std::enable_shared_from_this<listener<IoContext>> {
     }
 
   private:
+    // The pending connection stays in the backlog: accepting again at once would fail again.
+    void pause_accepting(const boost::beast::error_code& ec) {
+        const auto delay = pause_.on_failure();
+        logger_->error("{}: {}: accepting paused for {} ms ({} failed in a row)", "on_accept",
+                       ec.message(), delay.count(), pause_.failures());
+        pause_timer_.expires_after(delay);
+        pause_timer_.async_wait(
+            [self = this->shared_from_this()](boost::beast::error_code) { self->do_accept(); });
+    }
+
     void do_accept() {
         acceptor_.async_accept(
             boost::asio::make_strand(ioc_),
@@ -96,6 +111,8 @@ class listener : public std::enable_shared_from_this<listener<IoContext>> {
 
     IoContext& ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer pause_timer_;
+    accept_pause pause_;
     boost::asio::ip::tcp::endpoint endpoint_;
     std::shared_ptr<quillon::router> router_;
     session_options options_;

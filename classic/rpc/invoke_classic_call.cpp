@@ -12,6 +12,7 @@
 
 #include "classic/classic_interface.hpp"
 #include "classic/rpc/classic_rpc_tables.hpp"
+#include "classic/rpc/json_finite.hpp"
 #include "quillon/json_rpc_error.hpp"
 
 namespace vestra {
@@ -46,7 +47,10 @@ class rpc_finisher {
             }
         } catch (...) {
         }
-        out_ = json::value(std::move(response));
+        json::value answer(std::move(response));
+        // A value read back from a cell is sent as JSON only when it is a number JSON can carry.
+        null_non_finite(answer);
+        out_ = std::move(answer);
         if (iface_ != nullptr) iface_->setWrittenCallback({});
     }
     void request_checked(const json::object& request) { request_ = &request; }
@@ -182,6 +186,9 @@ bool may_reach_device(const json::value& message) {
 void invoke_classic_call(classic_interface* iface, const json::value& request,
                          json::value& response) {
     rpc_finisher finish(iface, response);
+    // Such a number came from a text beyond the double range: the request is refused as one
+    // that does not parse, before anything of it runs.
+    if (holds_non_finite(request)) return json_rpc::write_rpc_error_code(finish.response, -32700);
     try {
         dispatch(iface, request, finish);
     } catch (const boost::system::system_error& e) {

@@ -12,6 +12,7 @@
 
 #include "commands/messages/message_catalogue.hpp"
 #include "deskrun_vestra/string_view_matcher.hpp"
+#include "tests/deskrun_vestra/hostile_files.hpp"
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/deskrun_vestra/server_process.hpp"
 #include "tests/sim/device_simulator.hpp"
@@ -94,6 +95,21 @@ TEST_F(ConsoleApi, StatusAnswersWhatTheConsolePrints) {
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.contentType, "");
         EXPECT_EQ(answer.body, console.out);
+    }
+}
+
+// A file row that is handed a FIFO, a device, a folder or an oversized file answers 400 at once,
+// and the server goes on serving.
+TEST_F(ConsoleApi, FileRowsRefuseWhatIsNoBoundedRegularFile) {
+    const HostileFiles files;
+    for (const auto& row : file_rows()) {
+        for (const auto& c : files.font_cases()) {
+            const auto answer =
+                post(port, R"({"command":")" + row + R"(","args":")" + c.path + R"("})");
+            EXPECT_EQ(answer.status, 400) << row << " " << c.path;
+            EXPECT_EQ(answer.body, errorJson(-12)) << row << " " << c.path;
+            EXPECT_EQ(post(port, R"({"command":"beep"})").status, 200) << row << " " << c.path;
+        }
     }
 }
 

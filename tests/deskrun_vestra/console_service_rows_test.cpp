@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "device/korvel_fiscal_printer.hpp"
@@ -132,18 +133,22 @@ TEST_P(ConsoleServiceRows, RowsThatOnlyAct) {
               "transaction type\treturn\n");
 }
 
-// Arguments the console refuses itself: nothing reaches the device.
+// Arguments the console refuses itself: nothing reaches the device, not even the question for
+// the error text: the device's last error belongs to an earlier command.
 TEST_P(ConsoleServiceRows, RefusedArgumentsSendNothing) {
     struct Case {
         std::vector<std::string> words;
         int status;
         std::string errStart;
     };
+    const std::string bad_argument = vestra::errorText(51, 0) + std::string{"\n"};
     const Case cases[] = {
-        {{"read-print-buffer", "512"}, 51, ""},
+        {{"read-print-buffer", "512"}, 51, bad_argument},
         {{"read-print-buffer", "x"}, 1, "invalid stoul argument\n"},
-        {{"hex-cmd", "zz"}, 51, ""},
-        {{"hex-cmd", "A"}, 51, ""},
+        {{"hex-cmd", "zz"}, 51, bad_argument},
+        {{"hex-cmd", "A"}, 51, bad_argument},
+        {{"program-serial", "12A45"}, 51, bad_argument},
+        {{"kkt-reg-begin", "256"}, 51, bad_argument},
         {{"dump", "0"}, 1, "invalid dump_type. please pass hex notation number eq: 0A\n"},
         {{"dump", "0A0"}, 1, "invalid dump_type. please pass hex notation number eq: 0A\n"},
         {{"dump", "G0"}, 1, "invalid dump_type. please pass hex notation number eq: 0A\n"},
@@ -153,14 +158,18 @@ TEST_P(ConsoleServiceRows, RefusedArgumentsSendNothing) {
         {{"online-payment-property", "300"}, 247, "property id above 255: 300\n"},
         {{"speedup-serial"}, 255, "only valid with serial io\n"},
     };
+    console.device.updateState([](sim::DeviceState& s) {
+        s.lastErrorFollowsEveryAnswer = true;
+        s.lastError = 0x4F;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
+        console.device.clearRequests();
         const auto r = console.run(c.words);
         EXPECT_EQ(r.exitStatus, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
-        // At most the entry's question for the error text (0x6B) reached the device.
-        for (const auto key : requestKeys(console.device)) EXPECT_EQ(key, 0x6B);
+        EXPECT_EQ(requestKeys(console.device), Keys{}) << r.err;
     }
 }
 
@@ -197,13 +206,17 @@ TEST_P(ConsoleServiceRows, DumpWritesTheBlocksAndEndsTheOutput) {
     EXPECT_EQ(r.out, "z");
     EXPECT_EQ(console.device.requests()[0].data.back(), 0x00);
 
-    // A refused block: nothing more is written, and the device leaves data output.
+    // A refused block: nothing more is written, and the device leaves data output. The command
+    // that ends the output cleared the device's last error, so the text is the block's code's.
     console.device.clearRequests();
+    console.device.updateState([](sim::DeviceState& s) { s.lastErrorFollowsEveryAnswer = true; });
     console.device.overrideAnswer(0x02, sim::Answer{0x33, {}});
     r = console.run({"dump", "0a"});
     EXPECT_EQ(r.exitStatus, 0x33);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(requestKeys(console.device), (Keys{0x01, 0x02, 0x03, 0x6B}));
+    EXPECT_EQ(console.device.requests().back().data, (std::vector<std::uint8_t>{0x33}));
+    EXPECT_TRUE(r.err.ends_with("\nInvalid command parameters\n")) << r.err;
     EXPECT_FALSE(console.device.state().dumpDevice.has_value());
 }
 
@@ -231,7 +244,8 @@ TEST_P(ConsoleServiceRows, StateResetStepByMode) {
         SCOPED_TRACE(c.name);
         console.device.updateState([&](sim::DeviceState& s) {
             s.mode = c.mode;
-            s.receiptOpen = true;
+            // The device reports an open receipt as its mode 8.
+            s.receiptOpen = (c.mode & 0x0F) == 8;
             s.fs.tlvReading = c.documentData;
             s.fs.tlvPortion = 4;
             s.fs.tlvPending =

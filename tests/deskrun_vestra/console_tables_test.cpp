@@ -2,6 +2,7 @@
 // save-tables and read back by restore-tables.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,12 +144,18 @@ TEST_P(ConsoleTables, SaveThenRestoreRoundTripsEveryTable) {
     });
     const auto saved = console.run({"save-tables"});
     ASSERT_EQ(saved.exitStatus, 0) << saved.err;
-    const auto before = console.device.state().tables;
+    // The tables the dump covers: those up to the count the device reports.
+    std::set<std::uint8_t> dumped;
+    for (const auto& line : splitLines(saved.out)) {
+        if (!line.starts_with("//")) dumped.insert(static_cast<std::uint8_t>(std::stoul(line)));
+    }
+    auto before = console.device.state().tables;
+    std::erase_if(before, [&](const auto& entry) { return !dumped.contains(entry.first); });
 
     for (const bool crlf : {false, true}) {
         SCOPED_TRACE(crlf ? "CRLF" : "LF");
-        console.device.updateState([](sim::DeviceState& s) {
-            for (auto& [number, table] : s.tables) table.values.clear();
+        console.device.updateState([&](sim::DeviceState& s) {
+            for (const auto number : dumped) s.tables.at(number).values.clear();
         });
         std::string input = saved.out;
         if (crlf) {
@@ -222,6 +229,50 @@ TEST_P(ConsoleTables, RestoreStopsAtAnInvalidOrFatalLine) {
         // Nothing after the line that stopped the restore was written.
         EXPECT_EQ(console.device.state().tables.at(2).values.count({2, 2}), 0u);
     }
+}
+
+// The file is read whole first: a line that cannot be restored as it stands (malformed, or a
+// text without an exact cp1251 form) refuses the file, and nothing reaches the device.
+TEST_P(ConsoleTables, RestoreChecksTheWholeInputBeforeWriting) {
+    const struct {
+        const char* name;
+        std::string dump;
+        std::string err;
+    } cases[] = {
+        {"MalformedInTheMiddle",
+         "2,2,2,21,1,0,0,'Name','x'\n1,1,2,2,0,1,'Name','5'\n2,3,2,21,1,0,0,'Name','y'\n",
+         "invalid tables import line: 1,1,2,2,0,1,'Name','5'\n"
+         "restore-tables: line 2 refuses the input; nothing written\n"},
+        {"CutUtf8", "2,2,2,21,1,0,0,'Name','x'\n2,3,2,21,1,0,0,'Name','abc\xD0'\n",
+         "invalid tables import line: 2,3,2,21,1,0,0,'Name','abc\xD0'\n"
+         "restore-tables: line 2 refuses the input; nothing written\n"},
+        {"NoCp1251Form", "// x\n\n2,2,2,21,1,0,0,'Name','\xE2\x82\xAC \xF0\x9F\x98\x80'\n",
+         "restore-tables: line 3 refuses the input; nothing written\n"},
+        {"FieldAbove255", "2,2,2,21,1,0,0,'Name','x'\n1,1,256,2,0,1,1440,'N','5'\n",
+         "table.field.row: 1.256.1\tInvalid property field\nfatal error\n"
+         "restore-tables: line 2 refuses the input; nothing written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.device.clearRequests();
+        const auto r = console.run({"restore-tables"}, c.dump);
+        EXPECT_EQ(r.exitStatus, kOutOfRangeStatus);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        for (const auto& request : console.device.requests()) EXPECT_NE(request.code, 0x1E);
+        EXPECT_EQ(console.device.state().tables.at(2).values.count({2, 2}), 0u);
+    }
+}
+
+// A restore that went on after a refused line ends on that line's code: its text is the one of
+// that code, not the device's last error, which the later writes cleared.
+TEST_P(ConsoleTables, RestoreEndingOnARefusalPrintsThatCodesText) {
+    console.device.updateState([](sim::DeviceState& s) { s.lastErrorFollowsEveryAnswer = true; });
+    const auto r = console.run({"restore-tables"},
+                               "1,1,2,2,0,1,1440,'Session length, minutes','0'\n"
+                               "2,2,2,21,1,0,0,'Name','x'\n");
+    EXPECT_EQ(r.exitStatus, 0x33);
+    EXPECT_TRUE(r.err.ends_with("restore-tables: 1 line refused\nInvalid command parameters\n"))
+        << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ConsoleTables,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/hex_text.hpp"
+#include "tests/deskrun_vestra/hostile_files.hpp"
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/support/temp_file.hpp"
@@ -77,11 +78,21 @@ TEST(PrintCommand, SendsOneLineCommandPerInputLine) {
 
 TEST(PrintCommand, BadSpecOrRefusedLineEndsWithAFailure) {
     Device d;
-    // A font number beyond the device's one byte is refused, not wrapped; nothing is sent.
-    for (const std::string spec : {"256", "1.x", "abc"}) {
-        const auto r = runOn(d, {"print", spec}, "line\n");
-        EXPECT_EQ(r.exitStatus, 1) << spec;
-        EXPECT_NE(r.err, "") << spec;
+    // A font number beyond the device's one byte is refused, not wrapped; a fourth number is no
+    // address at all; nothing is sent.
+    const struct {
+        const char* spec;
+        const char* err;
+    } cases[] = {
+        {"256", "font number out of range\n"},
+        {"1.x", "invalid stoul argument\n"},
+        {"abc", "invalid stoul argument\n"},
+        {"4.5.6.7", "bad read table format\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = runOn(d, {"print", c.spec}, "line\n");
+        EXPECT_EQ(r.exitStatus, 1) << c.spec;
+        EXPECT_EQ(r.err, c.err) << c.spec;
     }
     EXPECT_TRUE(d.requestsOf(0x2F).empty());
     d.device.overrideAnswer(0x2F, sim::Answer{0x33, {}});
@@ -243,6 +254,24 @@ TEST(SdUpdateCommand, RefusedPartEndsTheLineAndAnswersItsResult) {
     const auto r = runOn(d, {"put-sd-update", file.path});
     EXPECT_EQ(r.exitStatus, 0x33);
     EXPECT_EQ(r.out, "\rwriting part     1 of 224  \n");
+}
+
+// A FIFO, a device, a folder or an oversized file is refused at once, naming the path: nothing
+// blocks, nothing grows, nothing reaches the device.
+TEST(FileRows, OnlyBoundedRegularFilesAreRead) {
+    const HostileFiles files;
+    Device d;
+    for (const auto& row : file_rows()) {
+        for (const auto& c : files.font_cases()) {
+            const auto r = runOn(d, {row, c.path});
+            EXPECT_EQ(r.exitStatus, 1) << row << " " << c.path;
+            EXPECT_FALSE(r.timedOut) << row << " " << c.path;
+            EXPECT_EQ(r.err, refusal_of(row, c, files) + "\n") << row;
+            EXPECT_EQ(r.out, "") << row << " " << c.path;
+        }
+    }
+    EXPECT_TRUE(d.requestsOf(kGlyphKey).empty());
+    EXPECT_TRUE(d.requestsOf(kUpdatePart).empty());
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ struct ProcessOptions {
     std::string input;  // written to the child's standard input, which is then closed
     std::chrono::milliseconds limit{30000};  // the child is killed after this long
     std::string stdoutFile;  // when set, the child's standard output goes to this file instead
+    // When set, the child's soft and hard limits of open files (servers only).
+    std::optional<unsigned long> openFileLimit;
 };
 
 // Runs `program` with `args` (argv[0] is `program`) and collects its output.

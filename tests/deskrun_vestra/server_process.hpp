@@ -25,6 +25,8 @@ class ServerProcess {
     // Sends SIGINT and waits for the exit: its status, or -1 when it did not end within `limit`.
     int interrupt(std::chrono::milliseconds limit = std::chrono::milliseconds{10000});
     std::string err() const;
+    // Processor time (user and system) the process has used so far, in seconds.
+    double cpuSeconds() const;
 
   private:
     pid_t pid_ = -1;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "classic/classic_interface.hpp"
+#include "classic/rpc/json_finite.hpp"
 
 namespace {
 
@@ -164,6 +167,41 @@ TEST(InvokeClassicCall, WhichMessagesMayReachTheDevice) {
         EXPECT_EQ(vestra::may_reach_device(boost::json::parse(c.message)), c.may_reach)
             << c.message;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A number beyond the double range parses as an infinity: such a request is refused as one that
+// does not parse, before anything of it runs, and every answer reads back as JSON.
+TEST(InvokeClassicCall, NumbersBeyondTheDoubleRange) {
+    const std::string refused =
+        R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})";
+    run_golden({
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1","id":1e400})", refused.c_str()},
+        {R"({"jsonrpc":"2.0","method":"Set_Summ1","params":[1e400],"id":2})", refused.c_str()},
+        {R"({"jsonrpc":"2.0","method":"Set_Summ1","params":{"value":-1e999},"id":3})",
+         refused.c_str()},
+        {R"({"jsonrpc":"2.0","method":"Beep","params":{"Summ1":5},"x":[{"y":[2e308]}]})",
+         refused.c_str()},
+        // Nothing of the refused writes took hold.
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1","id":4})",
+         R"({"jsonrpc":"2.0","result":0,"id":4})"},
+        {R"({"jsonrpc":"2.0","method":"Get_Summ1","id":1.7976931348623157e308})",
+         R"({"jsonrpc":"2.0","result":0,"id":1.7976931348623157E308})"},
+    });
+}
+
+TEST(JsonFinite, FindsAndNullsNumbersJsonCannotCarry) {
+    const double inf = std::numeric_limits<double>::infinity();
+    boost::json::value value = {
+        {"a", 1.5}, {"b", {1, inf, boost::json::object{{"c", -inf}}}}, {"d", std::nan("")}};
+    EXPECT_TRUE(vestra::holds_non_finite(value));
+    vestra::null_non_finite(value);
+    EXPECT_FALSE(vestra::holds_non_finite(value));
+    EXPECT_EQ(boost::json::serialize(value), R"({"a":1.5E0,"b":[1,null,{"c":null}],"d":null})");
+    EXPECT_FALSE(vestra::holds_non_finite(boost::json::parse(R"([1e308,-1e308,0,"inf"])")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "deskrun_vestra/web_api.hpp"
 #include "deskrun_vestra/ws_rpc_session.hpp"
+#include "tests/deskrun_vestra/ws_client/in_process_server.hpp"
 #include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/tcp_front_end.hpp"
@@ -24,32 +25,6 @@ namespace {
 using namespace deskrun_test;
 namespace http = boost::beast::http;
 namespace json = boost::json;
-
-// `deskrun run-ws-json-rpc-server` on 127.0.0.1 and a port the system picks, on a thread of this
-// process; stopped as a stop signal stops it.
-class InProcessServer {
-  public:
-    InProcessServer() : server_(std::make_unique<deskrun::web_api>("127.0.0.1", 0)) {
-        std::promise<std::uint16_t> listening;
-        server_->on_listening = [&](const boost::asio::ip::tcp::endpoint& at) {
-            listening.set_value(at.port());
-        };
-        thread_ = std::thread([this] { server_->run(true); });
-        port = listening.get_future().get();
-    }
-    ~InProcessServer() {
-        server_->ioc.stop();
-        thread_.join();
-    }
-    InProcessServer(const InProcessServer&) = delete;
-    InProcessServer& operator=(const InProcessServer&) = delete;
-
-    std::uint16_t port = 0;
-
-  private:
-    std::unique_ptr<deskrun::web_api> server_;
-    std::thread thread_;
-};
 
 // A simulator with its own serial number on 127.0.0.1, in the given framing.
 struct OwnSimulator {

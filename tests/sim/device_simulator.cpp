@@ -204,7 +204,9 @@ DeviceSimulator::Executed DeviceSimulator::execute(Protocol protocol,
         out.answer.push_back(a.result);
         out.answer.insert(out.answer.end(), a.data.begin(), a.data.end());
         // The error description command reports the last error, so it must not replace it.
-        if (a.result != result::ok && p.key != 0x6B) state_.lastError = a.result;
+        if ((a.result != result::ok || state_.lastErrorFollowsEveryAnswer) && p.key != 0x6B) {
+            state_.lastError = a.result;
+        }
         out.plainTransfer = state_.plainTransfer;
         return out;
     };

@@ -136,6 +136,9 @@ struct DeviceState {
         {0x7E, "Invalid command length"},
     };
     std::uint8_t lastError = 0;
+    // As a real device does: every answer, a success too, replaces the last error (else only
+    // failures do).
+    bool lastErrorFollowsEveryAnswer = false;
 
     std::uint32_t bootloaderVersion = 0x00010203;
     std::uint32_t pingTimeMs = 12;

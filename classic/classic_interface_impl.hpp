@@ -317,6 +317,12 @@ class classic_interface::Impl {
     // Writes the driver information into its device table; warns, never fails.
     void writeDriverInfo();
 
+    // Notifications and e-mail
+    // Sends the contact `value` as string tag `tag` and prints it unless the value begins with
+    // "//", device function 5 is on, or the device's setting (table 17's `maskBit`) says not to.
+    void sendEmailTag(std::uint16_t tag, const PropertyCell<std::string>& value,
+                      std::uint8_t maskBit);
+
     // Printing
     // The print-flags byte of the ribbon and document properties.
     std::uint8_t printFlags() const;

@@ -279,6 +279,16 @@ TEST(ClassicService, ResetECRLeavesEachModeTheDeviceIsIn) {
     EXPECT_EQ(bench.ci.Get_OperatorNumber(), 1);
 }
 
+// Modes of a document still in progress are waited out, pass by pass.
+TEST(ClassicService, ResetECRWaitsOutPrintingModes) {
+    sim::DeviceState state;
+    state.statusScript = {{11, 0}, {11, 0}, {12, 0}, {12, 0}, {14, 0}, {14, 0}};
+    AdminBench bench(state);
+    EXPECT_EQ(bench.ci.ResetECR(), 0);
+    EXPECT_EQ(bench.requestCodes(), Codes(8, kShortStatus));
+    EXPECT_EQ(bench.ci.Get_ECRMode(), 4);
+}
+
 TEST(ClassicService, ResetECRGivesUpOnAModeThatHolds) {
     sim::DeviceState state;
     state.mode = 11;

@@ -17,8 +17,10 @@ std::string twoChars(const std::string& s) {
     return v;
 }
 
+std::uint8_t reportedMode(const DeviceState& s);
+
 Answer shortStatus(const CommandRequest& r, DeviceState& s) {
-    std::uint8_t mode = s.mode;
+    std::uint8_t mode = reportedMode(s);
     std::uint8_t submode = s.submode;
     if (!s.statusScript.empty()) {
         std::tie(mode, submode) = s.statusScript.front();
@@ -40,10 +42,21 @@ Answer shortStatus(const CommandRequest& r, DeviceState& s) {
     return w.ok();
 }
 
-// While a fiscal storage document read has data waiting, the device is in dump mode.
+// The mode follows what the device is doing: a dump running (a memory dump, or a fiscal
+// storage document read with data waiting), a date awaiting its confirmation, an open receipt,
+// a test run.
 std::uint8_t reportedMode(const DeviceState& s) {
     constexpr std::uint8_t kDumpMode = 1;
-    if (s.fs.tlvReading && !s.fs.tlvPending.empty()) return (s.mode & 0xF0) | kDumpMode;
+    constexpr std::uint8_t kDateAwaitingConfirmation = 6;
+    constexpr std::uint8_t kReceiptOpen = 8;
+    constexpr std::uint8_t kTestRun = 10;
+    const auto with = [&](std::uint8_t mode) {
+        return static_cast<std::uint8_t>((s.mode & 0xF0) | mode);
+    };
+    if (s.dumpDevice || (s.fs.tlvReading && !s.fs.tlvPending.empty())) return with(kDumpMode);
+    if (s.pendingDate) return with(kDateAwaitingConfirmation);
+    if (s.receiptOpen) return with(kReceiptOpen);
+    if (s.testRunning) return with(kTestRun);
     return s.mode;
 }
 

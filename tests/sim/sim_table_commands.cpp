@@ -13,6 +13,7 @@ constexpr std::size_t kNameSize = 40;
 constexpr std::uint8_t kTextField = 1;
 // The device's answer for a table it does not have.
 constexpr std::uint8_t kTableUndefined = 0x5D;
+constexpr std::uint8_t kFieldNotEdited = 0x7A;
 
 Answer fail(std::uint8_t code) { return Answer{code, {}}; }
 
@@ -50,6 +51,7 @@ FieldRef locate(std::span<const std::uint8_t> data, DeviceState& s) {
 Answer writeTable(const CommandRequest& r, DeviceState& s) {
     const FieldRef ref = locate(r.data, s);
     if (!ref.table) return fail(ref.refusal);
+    if (ref.field->locked) return fail(kFieldNotEdited);
     const auto value = r.data.subspan(4);
     if (value.size() != ref.field->size) return fail(result::badLength);
     if (ref.field->type != kTextField && ref.field->size <= 8) {

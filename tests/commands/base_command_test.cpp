@@ -10,7 +10,7 @@
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
-namespace {
+namespace base_command_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -129,5 +129,5 @@ TEST(BaseCommand, FixedFieldsRefuseValuesThatDoNotFit) {
     }
 }
 
-}  // namespace
+}  // namespace base_command_test
 }  // namespace vestra

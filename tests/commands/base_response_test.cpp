@@ -6,13 +6,13 @@
 
 #include "protocol/exceptions.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 
 namespace vestra {
-namespace {
+namespace base_response_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 TEST(BaseResponse, HeadChecksTheEchoAndTheResult) {
     struct Case {
@@ -141,5 +141,5 @@ TEST(SharedResponses, FiscalResultsFormFollowsTheAnswerLength) {
     }
 }
 
-}  // namespace
+}  // namespace base_response_test
 }  // namespace vestra

@@ -16,7 +16,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra::settings {
-namespace {
+namespace default_settings_test {
 
 // Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {
@@ -143,5 +143,5 @@ TEST(PasswordSetting, NewFacadeStartsWithTheConfiguredOperatorPassword) {
     EXPECT_EQ(printer.getPassword(), 29u);
 }
 
-}  // namespace
+}  // namespace default_settings_test
 }  // namespace vestra::settings

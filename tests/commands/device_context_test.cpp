@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace vestra {
-namespace {
+namespace device_context_test {
 
 TEST(DeviceContext, CapabilityBitsAreReadFromTheFlagWord) {
     struct Case {
@@ -22,5 +22,5 @@ TEST(DeviceContext, CapabilityBitsAreReadFromTheFlagWord) {
     }
 }
 
-}  // namespace
+}  // namespace device_context_test
 }  // namespace vestra

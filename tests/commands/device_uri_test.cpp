@@ -6,11 +6,11 @@
 
 #include "commands/default_settings.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 
 namespace vestra {
-namespace {
+namespace device_uri_test {
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 TEST(DeviceUri, UnparsableTextGivesTheDefaultDeviceAddressSetting) {
     unsetenv(settings::kDeviceAddressVar);
@@ -24,5 +24,5 @@ TEST(DeviceUri, UnparsableTextGivesTheDefaultDeviceAddressSetting) {
     unsetenv(settings::kDeviceAddressVar);
 }
 
-}  // namespace
+}  // namespace device_uri_test
 }  // namespace vestra

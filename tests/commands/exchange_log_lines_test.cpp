@@ -23,7 +23,7 @@
 #include "tests/sim/tcp_front_end.hpp"
 
 namespace vestra {
-namespace {
+namespace exchange_log_lines_test {
 
 // What one log line is made of, and the line as the log output's formatter writes it next to
 // the line spdlog's own pattern formatter makes of the same message.
@@ -147,5 +147,5 @@ TEST(ExchangeLogLines, ShortStatusWritesTheSameLinesInTheSameOrder) {
     }
 }
 
-}  // namespace
+}  // namespace exchange_log_lines_test
 }  // namespace vestra

@@ -15,6 +15,7 @@
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
 #include "tests/protocol/scripted_protocol.hpp"
@@ -22,13 +23,12 @@
 #include "tests/protocol/v2_wire.hpp"
 
 namespace vestra {
-namespace {
+namespace execute_test {
 
 using vestra_test::Bytes;
 using vestra_test::ScriptedDevice;
 using vestra_test::ScriptedIo;
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 constexpr std::uint64_t kCommandLog = 0x04;
 constexpr std::uint64_t kStatistics = 0x08;
@@ -221,5 +221,5 @@ TEST(Execute, PasswordsAreMaskedInTheTransportTrace) {
     }
 }
 
-}  // namespace
+}  // namespace execute_test
 }  // namespace vestra

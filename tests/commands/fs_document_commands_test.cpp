@@ -16,7 +16,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_document_commands_test {
 
 using namespace test::family;
 using DateTime = std::array<std::uint8_t, 5>;
@@ -433,5 +433,5 @@ INSTANTIATE_TEST_SUITE_P(Tcp, FsDocumentEndToEnd, kProtocols, protocolName);
 VESTRA_FAMILY_REQUESTS(FsDocument, requestCases(kMethods));
 VESTRA_FAMILY_METHODS(FsDocument, kMethods);
 
-}  // namespace
+}  // namespace fs_document_commands_test
 }  // namespace vestra

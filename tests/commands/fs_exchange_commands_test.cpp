@@ -17,7 +17,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_exchange_commands_test {
 
 using namespace test::family;
 
@@ -246,5 +246,5 @@ VESTRA_FAMILY_REQUESTS(FsExchange, requestCases(kMethods));
 // answer no fields.
 VESTRA_FAMILY_METHODS(FsExchange, kMethods);
 
-}  // namespace
+}  // namespace fs_exchange_commands_test
 }  // namespace vestra

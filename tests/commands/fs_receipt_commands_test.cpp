@@ -15,7 +15,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_receipt_commands_test {
 
 using namespace test::family;
 
@@ -240,5 +240,5 @@ TEST_P(FsReceiptEndToEnd, RefusalsLeaveTheFieldsAtZero) {
 VESTRA_FAMILY_REQUESTS(FsReceipt, kRequests);
 INSTANTIATE_TEST_SUITE_P(Tcp, FsReceiptEndToEnd, kProtocols, protocolName);
 
-}  // namespace
+}  // namespace fs_receipt_commands_test
 }  // namespace vestra

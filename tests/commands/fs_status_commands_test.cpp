@@ -15,7 +15,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_status_commands_test {
 
 using namespace test::family;
 using DateTime = std::array<std::uint8_t, 5>;
@@ -340,5 +340,5 @@ INSTANTIATE_TEST_SUITE_P(Tcp, FsStatusEndToEnd, kProtocols, protocolName);
 VESTRA_FAMILY_REQUESTS(FsStatus, requestCases(kMethods));
 VESTRA_FAMILY_METHODS(FsStatus, kMethods);
 
-}  // namespace
+}  // namespace fs_status_commands_test
 }  // namespace vestra

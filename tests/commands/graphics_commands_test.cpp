@@ -79,7 +79,7 @@ const std::vector<MethodCase>& graphicsMethodCases() {
 
 }  // namespace test
 
-namespace {
+namespace graphics_commands_test {
 
 using test::Bytes;
 using test::concat;
@@ -208,5 +208,5 @@ TEST_P(GraphicsOnDevice, TwoDimensionalBarcodeAnswerTail) {
 INSTANTIATE_TEST_SUITE_P(Tcp, GraphicsOnDevice, test::family::kProtocols,
                          test::family::protocolName);
 
-}  // namespace
+}  // namespace graphics_commands_test
 }  // namespace vestra

@@ -15,7 +15,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace marking_commands_test {
 
 using namespace test::family;
 
@@ -379,5 +379,5 @@ TEST_P(MarkingSession, FsServices) {
 
 INSTANTIATE_TEST_SUITE_P(Tcp, MarkingSession, kProtocols, protocolName);
 
-}  // namespace
+}  // namespace marking_commands_test
 }  // namespace vestra

@@ -16,7 +16,7 @@ void expectBothPasswordsMasked(const BaseCommand& command) {
               (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
 }
 
-namespace {
+namespace method_case_harness {
 
 TEST_P(FamilyRequest, WireBytes) {
     const auto& [protocol, request] = GetParam();
@@ -96,5 +96,5 @@ TEST_P(FamilyRefusal, NothingIsSent) {
     EXPECT_TRUE(bench.device.requests().empty());
 }
 
-}  // namespace
+}  // namespace method_case_harness
 }  // namespace vestra::test::family

@@ -19,7 +19,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace native_fiscal_printer_test {
 
 using test::FacadeBench;
 
@@ -181,5 +181,5 @@ TEST(FacadeText, DeviceTextConvertsToCp1251) {
     EXPECT_EQ(NativeFiscalPrinter::deviceText("\xE2\x82\xAC", "x"), "\x88");  // the euro sign
 }
 
-}  // namespace
+}  // namespace native_fiscal_printer_test
 }  // namespace vestra

@@ -18,7 +18,7 @@
 #include "tests/protocol/v1_wire.hpp"
 
 namespace vestra {
-namespace {
+namespace online_payment_commands_test {
 
 using namespace test::family;
 
@@ -263,5 +263,5 @@ TEST(PaymentSecrets, PaymentDataIsMaskedBothWays) {
     EXPECT_EQ(trace.find("52 52 4E"), std::string::npos) << trace;  // "RRN"
 }
 
-}  // namespace
+}  // namespace online_payment_commands_test
 }  // namespace vestra

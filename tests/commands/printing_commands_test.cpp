@@ -19,7 +19,7 @@
 #include "tests/commands/serializer_device.hpp"
 
 namespace vestra {
-namespace {
+namespace printing_commands_test {
 
 using test::FacadeBench;
 using test::outcome;
@@ -263,5 +263,5 @@ INSTANTIATE_TEST_SUITE_P(Tcp, LineText,
                          testing::Combine(kProtocols, testing::ValuesIn(kLineMethods)),
                          protocolCaseName);
 
-}  // namespace
+}  // namespace printing_commands_test
 }  // namespace vestra

@@ -17,7 +17,7 @@
 #include "tests/commands/serializer_device.hpp"
 
 namespace vestra {
-namespace {
+namespace receipt_commands_test {
 
 using namespace test::family;
 
@@ -514,5 +514,5 @@ VESTRA_FAMILY_REQUESTS(Receipt, kRequests);
 VESTRA_FAMILY_METHODS(Receipt, kMethods);
 INSTANTIATE_TEST_SUITE_P(Tcp, ReceiptEndToEnd, kProtocols, protocolName);
 
-}  // namespace
+}  // namespace receipt_commands_test
 }  // namespace vestra

@@ -11,7 +11,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace scoped_password_lock_test {
 
 std::vector<std::uint32_t> sentPasswords(const sim::DeviceSimulator& device) {
     std::vector<std::uint32_t> result;
@@ -73,5 +73,5 @@ TEST(ScopedPasswordLock, OtherThreadsWaitForTheGuard) {
     EXPECT_EQ(sentPasswords(bench.device), (std::vector<std::uint32_t>{30, 30, 30, 1}));
 }
 
-}  // namespace
+}  // namespace scoped_password_lock_test
 }  // namespace vestra

@@ -16,7 +16,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace service_commands_test {
 
 using namespace test::family;
 
@@ -346,5 +346,5 @@ INSTANTIATE_TEST_SUITE_P(Tcp, ServiceEndToEnd, kProtocols, protocolName);
 VESTRA_FAMILY_ACCEPTED(Service, kMethods);
 VESTRA_FAMILY_METHODS(Service, kMethods);
 
-}  // namespace
+}  // namespace service_commands_test
 }  // namespace vestra

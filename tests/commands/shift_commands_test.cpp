@@ -19,7 +19,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace shift_commands_test {
 
 using namespace test::family;
 using Date = std::array<std::uint8_t, 3>;
@@ -344,5 +344,5 @@ VESTRA_FAMILY_REFUSALS(Shift, kRefusals);
 VESTRA_FAMILY_METHODS(Shift, kMethods);
 INSTANTIATE_TEST_SUITE_P(Tcp, ShiftEndToEnd, kProtocols, protocolName);
 
-}  // namespace
+}  // namespace shift_commands_test
 }  // namespace vestra

@@ -17,7 +17,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace status_commands_test {
 
 using namespace test::family;
 
@@ -485,5 +485,5 @@ INSTANTIATE_TEST_SUITE_P(Tcp, StatusEndToEnd, kProtocols, protocolName);
 VESTRA_FAMILY_METHODS(Status, kMethods);
 VESTRA_FAMILY_REQUESTS(Status, kRequests);
 
-}  // namespace
+}  // namespace status_commands_test
 }  // namespace vestra

@@ -19,7 +19,7 @@
 #include "tests/commands/native_fiscal_printer_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace table_commands_test {
 
 using test::FacadeBench;
 using namespace test::family;
@@ -413,5 +413,5 @@ VESTRA_FAMILY_REFUSALS(Table, kRefusals);
 VESTRA_FAMILY_METHODS(Table, kMethods);
 INSTANTIATE_TEST_SUITE_P(Tcp, TableEndToEnd, kProtocols, protocolName);
 
-}  // namespace
+}  // namespace table_commands_test
 }  // namespace vestra

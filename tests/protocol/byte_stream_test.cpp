@@ -9,7 +9,7 @@
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
-namespace {
+namespace byte_stream_test {
 
 using Bytes = ByteStream::Bytes;
 
@@ -347,5 +347,5 @@ TEST(ByteStreamTest, BitFunctions) {
     }
 }
 
-}  // namespace
+}  // namespace byte_stream_test
 }  // namespace vestra

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace vestra {
-namespace {
+namespace code_page_test {
 
 TEST(CodePageTest, Cp1251ToUtf8) {
     const struct {
@@ -90,5 +90,5 @@ TEST(CodePageTest, Cp866GoesThroughCp1251) {
     EXPECT_EQ(utf8ToCp866("a\xF0\x9F\x98\x80" "b"), "");
 }
 
-}  // namespace
+}  // namespace code_page_test
 }  // namespace vestra

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 
 namespace vestra {
-namespace {
+namespace command_timeouts_test {
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 TEST(CommandTimeouts, ParsesCodeTimeoutPairs) {
     struct Case {
@@ -66,5 +66,5 @@ TEST(CommandTimeouts, EnvironmentValueIsReadOnEveryCallAndABadOneIsLogged) {
     }
 }
 
-}  // namespace
+}  // namespace command_timeouts_test
 }  // namespace vestra

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace vestra {
-namespace {
+namespace device_date_test {
 
 using Group3 = std::array<std::uint8_t, 3>;
 using Group5 = std::array<std::uint8_t, 5>;
@@ -114,5 +114,5 @@ TEST_F(DeviceDateTest, FormatTimeHMS) {
     EXPECT_EQ(formatTimeHMS(Group3{255, 100, 7}), "255:100:07");
 }
 
-}  // namespace
+}  // namespace device_date_test
 }  // namespace vestra

@@ -7,7 +7,7 @@
 #include "commands/messages/message_catalogue.hpp"
 
 namespace vestra {
-namespace {
+namespace exceptions_test {
 
 TEST(ExceptionsTest, OutOfRangeIsCaughtAsEveryBase) {
     try {
@@ -86,5 +86,5 @@ TEST(ExceptionsTest, CopiesKeepCodeAndText) {
     EXPECT_EQ(assigned.code(), -9);
 }
 
-}  // namespace
+}  // namespace exceptions_test
 }  // namespace vestra

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace vestra {
-namespace {
+namespace hex_text_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -55,5 +55,5 @@ TEST(HexTextTest, RoundTripOfEveryByte) {
     EXPECT_EQ(hexToBytes(bytesToHex(all, true, false)), all);
 }
 
-}  // namespace
+}  // namespace hex_text_test
 }  // namespace vestra

@@ -10,17 +10,17 @@
 #include "protocol/command_stats.hpp"
 #include "protocol/protocol_v1.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 #include "tests/protocol/scripted_io.hpp"
 #include "tests/protocol/v1_wire.hpp"
 
 namespace vestra {
-namespace {
+namespace printer_protocol_test {
 
 using vestra_test::Bytes;
 using vestra_test::ScriptedDevice;
 using vestra_test::ScriptedIo;
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 std::unique_ptr<ProtocolV1> makeV1(const std::shared_ptr<ScriptedDevice>& device) {
     return std::make_unique<ProtocolV1>(std::make_unique<ScriptedIo>(device));
@@ -112,5 +112,5 @@ TEST(CommandStats, RunningMeanRoundsHalfAwayFromZero) {
     }
 }
 
-}  // namespace
+}  // namespace printer_protocol_test
 }  // namespace vestra

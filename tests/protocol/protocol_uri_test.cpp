@@ -10,11 +10,11 @@
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 
 namespace vestra {
-namespace {
+namespace protocol_uri_test {
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 TEST(ProtocolUri, BuildsTheProtocolTheUriNamesWithItsSettings) {
     struct Case {
@@ -149,5 +149,5 @@ TEST(ProtocolUri, FormatsTheUrisOfDiscoveredDevices) {
               "serial:///dev/ttyUSB0?timeout=15000&baudrate=4800&protocol=v1");
 }
 
-}  // namespace
+}  // namespace protocol_uri_test
 }  // namespace vestra

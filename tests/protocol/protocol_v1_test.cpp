@@ -10,13 +10,14 @@
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
 #include "tests/protocol/scripted_protocol.hpp"
 #include "tests/protocol/v1_wire.hpp"
 
 namespace vestra {
-namespace {
+namespace protocol_v1_test {
 
 using vestra_test::Bytes;
 using vestra_test::kAck;
@@ -27,7 +28,6 @@ using vestra_test::RawCommand;
 using vestra_test::ScriptedDevice;
 using vestra_test::v1Frame;
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 struct V1 : vestra_test::ScriptedProtocol<ProtocolV1, 400> {
     using ScriptedProtocol::ScriptedProtocol;
@@ -345,5 +345,5 @@ TEST(ProtocolV1, ConnectFailsWhenTheLinkDiesDuringTheAutomaticPlainTransferSwitc
     EXPECT_FALSE(v1.protocol->isConnected());
 }
 
-}  // namespace
+}  // namespace protocol_v1_test
 }  // namespace vestra

@@ -10,13 +10,14 @@
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/scripted_io.hpp"
 #include "tests/protocol/scripted_protocol.hpp"
 #include "tests/protocol/v2_wire.hpp"
 
 namespace vestra {
-namespace {
+namespace protocol_v2_test {
 
 using vestra_test::Bytes;
 using vestra_test::kV2Sync;
@@ -25,7 +26,6 @@ using vestra_test::ScriptedDevice;
 using vestra_test::v2CrcOf;
 using vestra_test::v2Packet;
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 struct V2 : vestra_test::ScriptedProtocol<ProtocolV2, 300> {
     using ScriptedProtocol::ScriptedProtocol;
@@ -340,5 +340,5 @@ TEST(ProtocolV2, RefusedCommandsSendNothing) {
     EXPECT_TRUE(v2.device->writes.empty());
 }
 
-}  // namespace
+}  // namespace protocol_v2_test
 }  // namespace vestra

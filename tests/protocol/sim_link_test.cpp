@@ -16,12 +16,12 @@
 #include "protocol/protocol_v1.hpp"
 #include "protocol/response_head.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 #include "tests/sim/device_simulator.hpp"
 
 namespace vestra {
-namespace {
+namespace sim_link_test {
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 // 0x10 with the operator password; the answer's first field is the operator's number.
 class ShortStatusCommand : public BaseCommand {
@@ -287,5 +287,5 @@ TEST(SimLinkPlainTransfer, SwitchedOnAtConnectOverTcp) {
     EXPECT_EQ(r.operatorNumber, 30);
 }
 
-}  // namespace
+}  // namespace sim_link_test
 }  // namespace vestra

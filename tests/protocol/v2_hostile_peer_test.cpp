@@ -24,6 +24,7 @@
 #include "protocol/protocol_v2.hpp"
 #include "protocol/response_head.hpp"
 #include "tests/protocol/log_lines.hpp"
+#include "tests/protocol/pin_test_log.hpp"
 #include "tests/protocol/raw_command.hpp"
 #include "tests/protocol/v2_wire.hpp"
 #include "tests/sim/device_simulator.hpp"
@@ -31,13 +32,12 @@
 #include "tests/sim/memory_link.hpp"
 
 namespace vestra {
-namespace {
+namespace v2_hostile_peer_test {
 
 using vestra_test::Bytes;
 using vestra_test::RawCommand;
 using vestra_test::v2Packet;
 
-const bool kLogPinned = vestra_test::pinTestLogPath();
 
 // Takes the whole answer as it stands in the reply stream.
 struct WholeAnswer : BaseResponse {
@@ -235,5 +235,5 @@ TEST(V2HostilePeer, OverTheInMemoryLinkTheAnswerAfterTheFillerIsTaken) {
     EXPECT_EQ(next.code, 0x10);
 }
 
-}  // namespace
+}  // namespace v2_hostile_peer_test
 }  // namespace vestra

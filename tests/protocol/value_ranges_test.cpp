@@ -10,7 +10,7 @@
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
-namespace {
+namespace value_ranges_test {
 
 // The text of the -9 exception `check` throws, or "" when it passes.
 template <class F>
@@ -74,5 +74,5 @@ TEST(ValueRanges, Amounts) {
     }
 }
 
-}  // namespace
+}  // namespace value_ranges_test
 }  // namespace vestra

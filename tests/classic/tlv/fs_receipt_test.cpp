@@ -191,7 +191,7 @@ TEST(FsOperation, RequestBytesAndChecks) {
          true,
          [](classic_interface& ci) { ci.Set_StringForPrinting("Bread \xF0\x9F\x8D\x9E"); },
          -9,
-         "Invalid property StringForPrinting",
+         "StringForPrinting: the text has characters that the device code page lacks",
          {},
          {},
          {}},

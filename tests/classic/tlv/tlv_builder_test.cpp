@@ -2,6 +2,8 @@
 // GetTagAsTLV and decoded with DecodeTLVData. None of it reaches a device.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "classic/classic_enums.hpp"
 #include "classic/classic_interface.hpp"
+#include "classic/classic_interface_impl.hpp"
 #include "tests/classic/tlv/tlv_bench.hpp"
 
 namespace vestra {
@@ -256,6 +259,16 @@ TEST(TlvBuilder, DecodesToTextOrJson) {
     EXPECT_NE(numbered.find("\n 1085,"), std::string::npos);
     EXPECT_NE(numbered.find("\n1229,"), std::string::npos);
     EXPECT_EQ(plain.find("1084"), std::string::npos);
+
+    // Device function 2 set to 1 selects JSON.
+    ci.impl().tlvOutputFormat = 1;
+    ASSERT_EQ(ci.DecodeTLVData(), 0);
+    const boost::json::value json = boost::json::parse(ci.Get_StringForPrinting());
+    ASSERT_TRUE(json.is_array());
+    ASSERT_EQ(json.as_array().size(), 2u);
+    EXPECT_EQ(json.as_array()[0].at("tag"), 1084);
+    EXPECT_EQ(json.as_array()[0].at("value").as_array().size(), 2u);
+    EXPECT_EQ(json.as_array()[1].at("tag"), 1229);
 }
 
 TEST(TlvBuilder, UndecodableBytesFailWithoutHarm) {

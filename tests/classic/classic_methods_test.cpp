@@ -254,8 +254,8 @@ TEST(ClassicMethods, UnbuiltAndUnsupportedMethodsAnswerNotSupported) {
     classic_interface& ci = bench.ci;
     ASSERT_EQ(ci.Connect(), 0);
     bench.device.clearRequests();
-    for (auto method : {&classic_interface::Sale, &classic_interface::AboutBox,
-                        &classic_interface::FNAcceptMakringCode, &classic_interface::Sale2}) {
+    for (auto method : {&classic_interface::BuyEx, &classic_interface::AboutBox,
+                        &classic_interface::FNBindMarkingItem, &classic_interface::Sale2}) {
         EXPECT_EQ((ci.*method)(), -12);
         EXPECT_EQ(ci.Get_ResultCode(), -12);
         EXPECT_EQ(ci.Get_ResultCodeDescription(), "Not supported");

@@ -12,7 +12,7 @@
 #include "tests/support/local_time.hpp"
 
 namespace vestra {
-namespace {
+namespace registers_test {
 
 using test::AdminBench;
 using Bytes = std::vector<std::uint8_t>;
@@ -228,5 +228,5 @@ TEST(ClassicRegisters, DumpRequestAnnouncesItsBlocks) {
     EXPECT_EQ(bench.ci.DampRequest(), 0x33);
 }
 
-}  // namespace
+}  // namespace registers_test
 }  // namespace vestra

@@ -11,7 +11,7 @@
 #include "tests/support/local_time.hpp"
 
 namespace vestra {
-namespace {
+namespace service_test {
 
 using test::AdminBench;
 using Bytes = std::vector<std::uint8_t>;
@@ -408,5 +408,5 @@ TEST(ClassicService, ErrorTextsStayOffOnADeviceWithoutThem) {
     EXPECT_EQ(deviceFunction(ci, 1), 0);
 }
 
-}  // namespace
+}  // namespace service_test
 }  // namespace vestra

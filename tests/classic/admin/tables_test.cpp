@@ -8,7 +8,7 @@
 #include "tests/classic/admin/admin_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace tables_test {
 
 using test::AdminBench;
 using test::readFile;
@@ -269,5 +269,5 @@ TEST(ClassicTables, ExportLeavesOutWhatTheFormatCannotCarryAndFails) {
     EXPECT_NE(text.find("2,3,2,21,1,0,0,'Name',''\n"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace vestra

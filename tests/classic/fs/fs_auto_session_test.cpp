@@ -10,7 +10,7 @@
 #include "tests/protocol/log_lines.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_auto_session_test {
 
 using test::ClassicBench;
 using Codes = std::vector<std::uint16_t>;
@@ -87,5 +87,5 @@ TEST(FsAutoSession, AFailedStatusEndsTheCaller) {
     EXPECT_EQ(bench.requestCodes(), (Codes{0x10, 0x6B}));
 }
 
-}  // namespace
+}  // namespace fs_auto_session_test
 }  // namespace vestra

@@ -11,7 +11,7 @@
 #include "tests/support/local_time.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_fiscalization_test {
 
 using test::ClassicBench;
 using Bytes = std::vector<std::uint8_t>;
@@ -101,5 +101,5 @@ TEST_F(Fiscalization, ParametersAreReadBackAsDecimalTextAndLocalMidnight) {
     EXPECT_EQ(ci.Get_RNM(), "1099511627775");
 }
 
-}  // namespace
+}  // namespace fs_fiscalization_test
 }  // namespace vestra

@@ -11,7 +11,7 @@
 #include "tests/protocol/log_lines.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_session_test {
 
 using test::ClassicBench;
 using Codes = std::vector<std::uint16_t>;
@@ -147,5 +147,5 @@ TEST_F(FsSession, ClosingTheDayPrintsTheReportWithClearing) {
     EXPECT_EQ(ci().Get_OperatorNumber(), 1);
 }
 
-}  // namespace
+}  // namespace fs_session_test
 }  // namespace vestra

@@ -11,7 +11,7 @@
 #include "tests/support/local_time.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_status_test {
 
 using test::ClassicBench;
 // A method as a plain function: member function pointers kept in a local array of structs
@@ -263,5 +263,5 @@ TEST_F(FsStatus, StateCommandsSendTheirCodes) {
     EXPECT_EQ(ci.FNCancelDocument(), 2);
 }
 
-}  // namespace
+}  // namespace fs_status_test
 }  // namespace vestra

@@ -12,7 +12,7 @@
 #include "tests/protocol/log_lines.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_receipt_test {
 
 using test::Bytes;
 using test::concat;
@@ -446,5 +446,5 @@ TEST(FsCorrection, OpensWithTheCorrectionBit) {
     EXPECT_EQ(refusing.ci.FNOpenCheckCorrection(), 55);
 }
 
-}  // namespace
+}  // namespace fs_receipt_test
 }  // namespace vestra

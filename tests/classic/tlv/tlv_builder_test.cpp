@@ -16,7 +16,7 @@
 #include "tests/classic/tlv/tlv_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace tlv_builder_test {
 
 using test::Bytes;
 using test::concat;
@@ -299,5 +299,5 @@ TEST(TlvBuilder, UndecodableBytesFailWithoutHarm) {
     }
 }
 
-}  // namespace
+}  // namespace tlv_builder_test
 }  // namespace vestra

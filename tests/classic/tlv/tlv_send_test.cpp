@@ -10,7 +10,7 @@
 #include "tests/classic/tlv/tlv_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace tlv_send_test {
 
 using test::Bytes;
 using test::concat;
@@ -200,5 +200,5 @@ TEST(TlvSend, MarkedGoodsCodeMarksTheNextItem) {
     }
 }
 
-}  // namespace
+}  // namespace tlv_send_test
 }  // namespace vestra

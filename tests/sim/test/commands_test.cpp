@@ -8,7 +8,7 @@
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
-namespace {
+namespace commands_test {
 
 struct CommandCase {
     const char* name;
@@ -183,5 +183,5 @@ TEST(Recording, KeepsCodePasswordAndData) {
     EXPECT_TRUE(device.requests().empty());
 }
 
-}  // namespace
+}  // namespace commands_test
 }  // namespace sim::test

@@ -15,7 +15,7 @@
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
-namespace {
+namespace fault_test {
 
 struct Step {
     Bytes send;
@@ -317,5 +317,5 @@ TEST(OneWrite, AckAndAnswerArriveTogetherUnlessTheDevicePauses) {
     ::close(fd);
 }
 
-}  // namespace
+}  // namespace fault_test
 }  // namespace sim::test

@@ -7,7 +7,7 @@
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
-namespace {
+namespace frame_codec_test {
 
 TEST(FrameCodec, V1Frames) {
     const struct {
@@ -46,5 +46,5 @@ TEST(FrameCodec, V2Packets) {
               "8F 07 00 01 00 10 01 02 03 04 1E E7");
 }
 
-}  // namespace
+}  // namespace frame_codec_test
 }  // namespace sim::test

@@ -7,7 +7,7 @@
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
-namespace {
+namespace memory_io_layer_test {
 
 Bytes readFrom(linkwork::IoLayer& io, std::size_t n) {
     Bytes out(n);
@@ -71,5 +71,5 @@ TEST(MemoryIoLayer, ClearReceiveBufferDropsUnreadBytes) {
     EXPECT_EQ(io.read(&b, 1), 0);
 }
 
-}  // namespace
+}  // namespace memory_io_layer_test
 }  // namespace sim::test

@@ -12,7 +12,7 @@
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
-namespace {
+namespace sim_main_test {
 
 std::string programPath() {
     const char* dir = std::getenv("VESTRA_BINARY_DIR");
@@ -110,5 +110,5 @@ TEST(SimProgram, RefusesBadArguments) {
     }
 }
 
-}  // namespace
+}  // namespace sim_main_test
 }  // namespace sim::test

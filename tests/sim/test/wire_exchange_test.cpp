@@ -10,7 +10,7 @@
 #include "tests/sim/test/wire.hpp"
 
 namespace sim::test {
-namespace {
+namespace wire_exchange_test {
 
 struct Step {
     Bytes send;
@@ -170,5 +170,5 @@ TEST(PlainTransfer, NewConnectionStartsFramed) {
     EXPECT_FALSE(device.state().plainTransfer);
 }
 
-}  // namespace
+}  // namespace wire_exchange_test
 }  // namespace sim::test

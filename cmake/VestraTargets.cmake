@@ -30,14 +30,54 @@ if(NOT VESTRA_SANITIZE AND NOT VESTRA_FUZZ)
                       LINKER:-O1,--as-needed,--hash-style=gnu)
 endif()
 
-# vestra_library(<name> <folder> DEPS ...): one static library from the sources of one folder.
+# Precompiled headers. The standard library, fmt and spdlog are parsed by nearly every file, and
+# GoogleTest by every test file: they are compiled once per tree into a header that our libraries
+# (or, with GoogleTest, our test programs) reuse. Every library and program of ours is compiled
+# with the same flags, which reuse needs; a file compiled with other flags parses the headers as
+# usual. Boost.Asio and Beast stay out of the shared header: loading them costs more in the files
+# that do not use them than parsing them costs in the few that do.
+option(VESTRA_PCH "Precompiled headers for the standard library, fmt, spdlog and GoogleTest" ON)
+option(VESTRA_UNITY_TESTS "Compile the files of each test program a few at a time" ON)
+set(vestra_pch_headers <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <stdexcept> <string> <string_view> <utility> <vector>
+    <fmt/format.h> <spdlog/logger.h>)
+
+# vestra_reuse_pch(<target> <donor>): <target>'s C++ files use <donor>'s precompiled header.
+function(vestra_reuse_pch target donor)
+  if(NOT VESTRA_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${donor})
+    # The donors link what every library links, so their flags are the libraries' own.
+    add_library(${donor} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/pch_anchor.cpp)
+    target_include_directories(${donor} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${donor} PUBLIC vestra_options vestra_boost vestra_spdlog)
+    set(headers ${vestra_pch_headers})
+    if(donor STREQUAL "vestra_pch_test")
+      target_link_libraries(${donor} PUBLIC GTest::gtest GTest::gmock)
+      # Most tests reach the simulator over loopback TCP, or speak JSON: Asio's socket and
+      # Boost.JSON are parsed by most test files, unlike most library files.
+      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <boost/asio/io_context.hpp>
+           <boost/asio/ip/tcp.hpp> <boost/json/value.hpp>)
+    endif()
+    target_precompile_headers(${donor} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
+# vestra_library(<name> [NO_PCH] DEPS ...): one static library from the sources of one folder.
+# NO_PCH: the library is built without spdlog (whose compiled-library form the shared header
+# assumes).
 function(vestra_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC vestra_options ${ARG_DEPS})
+    if(NOT ARG_NO_PCH)
+      vestra_reuse_pch(${name} vestra_pch_lib)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -45,9 +85,9 @@ function(vestra_library name)
   endif()
 endfunction()
 
-# vestra_test(<name> DEPS ...): one GoogleTest program from the sources of one test folder.
+# vestra_test(<name> [NO_PCH] DEPS ...): one GoogleTest program from the sources of one test folder.
 function(vestra_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -55,6 +95,15 @@ function(vestra_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                         vestra_lean_start)
+  if(NOT ARG_NO_PCH)
+    vestra_reuse_pch(${name} vestra_pch_test)
+  endif()
+  # Test files share most of what they include and instantiate: compiled a few at a time they
+  # cost about half as much. Names of a test file's own (in its anonymous namespace) must
+  # therefore differ from those of the other files of its program.
+  if(VESTRA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
   vestra_discover_tests(${name})
 endfunction()
 

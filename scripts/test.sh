@@ -4,7 +4,12 @@
 # on any failure.
 set -eu
 cd "$(dirname "$0")/.."
+# Minutes since the given start (seconds since the epoch), with one decimal.
+minutes_since() { awk -v s="$1" -v n="$(date +%s)" 'BEGIN { printf "%.1f", (n - s) / 60 }'; }
+script_start=$(date +%s)
 ./scripts/install-deps.sh
+install_min=$(minutes_since "$script_start")
+pass_start=$(date +%s)
 BUILD=${VESTRA_TEST_BUILD:-build-test}
 # Line tables are all a sanitizer report needs of the debug information, and cheaper to build.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESTRA_SANITIZE=ON \
@@ -17,6 +22,8 @@ status=0
 { ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$BUILD/ctest.rc"; } \
     | tee "$BUILD/ctest.log"
 [ "$(cat "$BUILD/ctest.rc")" -eq 0 ] || status=1
+sanitizer_min=$(minutes_since "$pass_start")
+pass_start=$(date +%s)
 # The same suite in an optimised build without sanitizers: some faults (a view of a temporary,
 # an uninitialised read) show only once the optimiser reuses the memory.
 RELEASE=${VESTRA_RELEASE_BUILD:-build-release}
@@ -35,6 +42,8 @@ cmake --build "$RELEASE" -j "$(nproc)"
 { ctest --test-dir "$RELEASE" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$RELEASE/ctest.rc"; } \
     | tee "$RELEASE/ctest.log"
 [ "$(cat "$RELEASE/ctest.rc")" -eq 0 ] || status=1
+release_min=$(minutes_since "$pass_start")
+pass_start=$(date +%s)
 fuzz_summary="fuzz: not run"
 if [ -x scripts/fuzz.sh ]; then
     # 30 s a target, 15 s on fewer than four cores (targets run one a core): this keeps the whole
@@ -45,6 +54,8 @@ if [ -x scripts/fuzz.sh ]; then
     fuzz_summary=$(grep -E '^fuzz: [0-9]+ passed' "$BUILD/fuzz.log" || echo "fuzz: did not finish")
     echo "$fuzz_summary" | grep -q ', 0 failed$' || status=1
 fi
+fuzz_min=$(minutes_since "$pass_start")
+pass_start=$(date +%s)
 # Device contexts in parallel under ThreadSanitizer, and the Python client against a server built
 # the same way: a few test programs in a tree of their own. The cold build of their libraries
 # takes about 8 minutes on two cores, more than this script can spare there: it runs by default
@@ -64,12 +75,14 @@ if [ "$tsan" = 1 ]; then
         --output-on-failure --timeout 300; echo $? >"$TSAN/ctest.rc"; } | tee "$TSAN/ctest.log"
     [ "$(cat "$TSAN/ctest.rc")" -eq 0 ] || status=1
     tsan_summary="thread sanitizer build: $(grep -E 'tests passed|tests failed out of' "$TSAN/ctest.log" \
-        || echo "no summary")"
+        || echo "no summary") ($(minutes_since "$pass_start") min)"
 fi
 echo "== totals =="
-{ grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "no summary"; } | sed 's/^/sanitizer build: /'
+{ grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "no summary"; } \
+    | sed "s/^/sanitizer build: /; s/\$/ ($sanitizer_min min, build and tests)/"
 { grep -E 'tests passed|tests failed out of' "$RELEASE/ctest.log" || echo "no summary"; } \
-    | sed "s/^/release build (link-time optimisation $lto): /"
-echo "$fuzz_summary"
+    | sed "s/^/release build (link-time optimisation $lto): /; s/\$/ ($release_min min)/"
+echo "$fuzz_summary ($fuzz_min min, build and runs)"
 echo "$tsan_summary"
+echo "installing: $install_min min; whole script: $(minutes_since "$script_start") min on $(nproc) cores"
 exit $status

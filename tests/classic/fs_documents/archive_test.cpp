@@ -11,7 +11,7 @@
 #include "tests/support/temp_file.hpp"
 
 namespace vestra {
-namespace {
+namespace archive_test {
 
 using test::Bytes;
 using test::cat;
@@ -143,5 +143,5 @@ TEST_F(Archive, AFailedReadLeavesTheListAsItWas) {
               crptFile({{1, state.fs.documents[1].tlv}, {5, state.fs.documents[5].tlv}}));
 }
 
-}  // namespace
+}  // namespace archive_test
 }  // namespace vestra

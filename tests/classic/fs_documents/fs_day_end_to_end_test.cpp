@@ -9,7 +9,7 @@
 #include "tests/support/temp_file.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_day_end_to_end_test {
 
 using test::Bytes;
 using test::FsDocumentsBench;
@@ -80,5 +80,5 @@ TEST(FsDay, OpenReadArchiveMarkNotifyClose) {
     EXPECT_EQ(bench.sent(0x41).size(), 1u);
 }
 
-}  // namespace
+}  // namespace fs_day_end_to_end_test
 }  // namespace vestra

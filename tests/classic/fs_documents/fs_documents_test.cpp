@@ -9,7 +9,7 @@
 #include "tests/classic/fs_documents/fs_documents_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace fs_documents_test {
 
 using test::Bytes;
 using test::cat;
@@ -292,5 +292,5 @@ TEST(FsDocuments, OfdTicketKeepsTheFiscalSignBytesAsTheyAre) {
     EXPECT_EQ(ci.Get_DocumentNumber(), 6u);
 }
 
-}  // namespace
+}  // namespace fs_documents_test
 }  // namespace vestra

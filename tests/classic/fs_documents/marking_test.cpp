@@ -8,7 +8,7 @@
 #include "tests/classic/fs_documents/fs_documents_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace marking_test {
 
 using test::Bytes;
 using test::bytesOf;
@@ -341,5 +341,5 @@ TEST_F(Marking, WorkStatusAndExchangeStatus) {
     EXPECT_EQ(ci.Get_FreeMemorySize(), 55);
 }
 
-}  // namespace
+}  // namespace marking_test
 }  // namespace vestra

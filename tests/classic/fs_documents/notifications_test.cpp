@@ -10,7 +10,7 @@
 #include "tests/classic/fs_documents/fs_documents_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace notifications_test {
 
 using test::Bytes;
 using test::bytesOf;
@@ -244,5 +244,5 @@ TEST(Email, AnAddressWithoutACp866FormIsRefusedUnsent) {
     EXPECT_TRUE(bench.device.requests().empty());
 }
 
-}  // namespace
+}  // namespace notifications_test
 }  // namespace vestra

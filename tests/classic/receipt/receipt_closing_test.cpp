@@ -11,7 +11,7 @@
 #include "tests/classic/receipt/receipt_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace receipt_closing_test {
 
 using test::Bytes;
 using test::concat;
@@ -211,5 +211,5 @@ TEST(ReceiptClosing, RefusalWritesNothingAndChangeIsAlwaysWritten) {
     EXPECT_EQ(std::count(written.begin(), written.end(), "Change"), 1);
 }
 
-}  // namespace
+}  // namespace receipt_closing_test
 }  // namespace vestra

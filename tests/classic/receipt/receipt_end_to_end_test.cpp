@@ -7,7 +7,7 @@
 #include "tests/classic/receipt/receipt_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace receipt_end_to_end_test {
 
 using test::ReceiptBench;
 
@@ -66,5 +66,5 @@ TEST(ReceiptEndToEnd, ThreeItemsByTheOlderCommands) {
     EXPECT_EQ(bench.device.state().cashInDrawer, 0u);
 }
 
-}  // namespace
+}  // namespace receipt_end_to_end_test
 }  // namespace vestra

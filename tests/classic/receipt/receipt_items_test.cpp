@@ -11,7 +11,7 @@
 #include "tests/classic/receipt/receipt_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace receipt_items_test {
 
 using test::Bytes;
 using test::concat;
@@ -283,5 +283,5 @@ TEST(ReceiptItems, CashInAndOut) {
     EXPECT_EQ(ci.Get_OpenDocumentNumber(), 2);
 }
 
-}  // namespace
+}  // namespace receipt_items_test
 }  // namespace vestra

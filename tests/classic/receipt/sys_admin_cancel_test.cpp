@@ -14,7 +14,7 @@
 #include "tests/classic/receipt/receipt_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace sys_admin_cancel_test {
 
 using test::le;
 using test::ReceiptBench;
@@ -172,5 +172,5 @@ TEST(SysAdminCancelCheck, AnotherReadFailureEndsIt) {
     EXPECT_EQ(sentBy(bench).cancels.size(), 2u);
 }
 
-}  // namespace
+}  // namespace sys_admin_cancel_test
 }  // namespace vestra

@@ -1,6 +1,7 @@
 #include "deskrun_vestra/ws_rpc_session.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <spdlog/logger.h>
 
 #include <algorithm>
@@ -164,9 +165,15 @@ void ws_rpc_session::on_write(boost::beast::error_code ec, std::size_t) {
 }
 
 void ws_rpc_session::release_large_buffers() {
+    bool released = false;
     for (auto* buffer : {&message_, &reply_, &reply_log_}) {
-        if (buffer->capacity() > kKeptBufferBytes) std::string{}.swap(*buffer);
+        if (buffer->capacity() <= kKeptBufferBytes) continue;
+        std::string{}.swap(*buffer);
+        released = true;
     }
+    // A large message was parsed into many small blocks, now free but kept by the allocator's
+    // arenas: they go back to the system, or the process keeps the size of its largest batch.
+    if (released) ::malloc_trim(0);
 }
 
 std::size_t ws_rpc_session::buffer_capacity() const {

@@ -86,6 +86,20 @@ TEST_F(WsJsonRpcServer, MessagesParseErrorsAndBatches) {
     EXPECT_EQ(client.call("not json", false, &text), parse_error);
     EXPECT_FALSE(text);
     EXPECT_EQ(client.call("[]"), "[]");
+    // JSON has no infinity to answer a number beyond the double range with.
+    for (const std::string message : {
+             R"({"jsonrpc":"2.0","id":1e400,"method":"Get_Summ1"})",
+             R"({"jsonrpc":"2.0","id":1,"method":"Set_Summ1","params":[1e400]})",
+             R"([{"jsonrpc":"2.0","id":1,"method":"Get_Summ1"},)"
+             R"({"jsonrpc":"2.0","id":2,"method":"Beep","params":{"Summ1":-1e999}}])",
+             R"({"jsonrpc":"2.0","id":3,"method":"Get_Summ1","x":[[{"y":2e308}]]})",
+         }) {
+        const std::string reply = client.call(message);
+        EXPECT_EQ(reply, parse_error) << message;
+        boost::system::error_code ec;
+        boost::json::parse(reply, ec);
+        EXPECT_FALSE(ec) << reply;
+    }
     EXPECT_EQ(client.call("5"),
               R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"}})");
     EXPECT_EQ(

@@ -15,9 +15,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
 
-// A delay of 0 would poll the device as fast as it answers: a burst of status requests that
+// "No delay" would poll the device as fast as it answers: a burst of status requests that
 // keeps the link and the device busy for the whole wait.
-constexpr Milliseconds kShortestPause{10};
+constexpr Milliseconds kNoDelayPause{10};
 constexpr std::int32_t kNoPaper = -34;
 constexpr std::int32_t kOperationTimeout = -50;
 constexpr int kModelWithoutPrinterStatus = 1;
@@ -38,7 +38,8 @@ bool busyMode(std::uint8_t mode) { return mode == 11 || mode == 12 || mode == 14
 
 void classic_interface::Impl::WaitForPrinting() {
     const Milliseconds silenceLimit{ConnectionTimeout.get()};
-    const Milliseconds pause = std::max(Milliseconds{WaitForPrintingDelay.get()}, kShortestPause);
+    const std::int32_t delay = WaitForPrintingDelay.get();
+    const Milliseconds pause = delay > 0 ? Milliseconds{delay} : kNoDelayPause;
     const Milliseconds timeout{std::max<std::int64_t>(WaitForPrintingTimeout.get(), 0)};
     const int modelKind = device->getDeviceProperties().getModelKind();
     const auto start = Clock::now();

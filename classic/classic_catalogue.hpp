@@ -13,7 +13,7 @@ namespace vestra {
 
 enum class PropertyAccess : std::uint8_t { ReadOnly, Settable, Hooked };
 enum class PropertyTrait : std::uint8_t { Plain, Secret, Shared };
-enum class MethodState : std::uint8_t { Built, Unbuilt, NotSupported };
+enum class MethodState : std::uint8_t { Built, NotSupported };
 
 struct ClassicPropertyInfo {
     std::string_view name;

@@ -68,7 +68,6 @@ void classic_interface::setWrittenCallback(std::function<void(const std::string&
 #undef VESTRA_CLASSIC_SET_ReadOnly
 
 #define VESTRA_CLASSIC_BODY_Built(body) &Impl::body
-#define VESTRA_CLASSIC_BODY_Unbuilt(body) &Impl::notSupported
 #define VESTRA_CLASSIC_BODY_NotSupported(body) &Impl::notSupported
 #define VESTRA_CLASSIC_METHOD(name, state, body)                           \
     int classic_interface::name() {                                        \
@@ -77,7 +76,6 @@ void classic_interface::setWrittenCallback(std::function<void(const std::string&
 #include "classic/classic_methods.def"
 #undef VESTRA_CLASSIC_METHOD
 #undef VESTRA_CLASSIC_BODY_NotSupported
-#undef VESTRA_CLASSIC_BODY_Unbuilt
 #undef VESTRA_CLASSIC_BODY_Built
 
 }  // namespace vestra

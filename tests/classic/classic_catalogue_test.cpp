@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -83,7 +84,9 @@ TEST(ClassicCatalogue, MethodCountsAndSharedBodies) {
         }
     }
     EXPECT_EQ(notSupported, 210u);
-    EXPECT_EQ(std::size(kClassicMethods) - notSupported, 180u);
+    EXPECT_EQ(std::count_if(std::begin(kClassicMethods), std::end(kClassicMethods),
+                            [](const ClassicMethodInfo& m) { return m.built(); }),
+              180);
     const std::set<std::pair<std::string_view, std::string_view>> expected{
         {"FNAcceptMakringCode", "FNAcceptMarkingCode"},
         {"PrintReportWithCleaning", "FNCloseSession"},

@@ -249,7 +249,7 @@ TEST(ClassicMethods, DeviceErrorsReadTheDevicesOwnText) {
     EXPECT_EQ(ci.Get_ResultCodeDescription(), "No errors");
 }
 
-TEST(ClassicMethods, UnbuiltAndUnsupportedMethodsAnswerNotSupported) {
+TEST(ClassicMethods, UnsupportedMethodsAnswerNotSupported) {
     ClassicBench bench;
     classic_interface& ci = bench.ci;
     ASSERT_EQ(ci.Connect(), 0);

@@ -47,14 +47,14 @@ BaseOperatorNumberResponse stornoCharge(NativeFiscalPrinter& n, std::uint64_t su
 void adjustReceipt(Impl& impl, AdjustmentCall call) {
     NativeFiscalPrinter& native = impl.device->getNative();
     const TaxBytes taxes = readTaxes(impl);
-    const std::uint64_t sum = amount40(impl.Summ1);
-    const std::string text = printableText(impl);
+    const std::uint64_t sum = moneyAmount(impl.Summ1);
+    const std::string text = receiptText(impl);
     impl.checkOperatorResult(call(native, sum, taxes, text));
 }
 
 void moveCash(Impl& impl, CashCall call) {
     NativeFiscalPrinter& native = impl.device->getNative();
-    const std::uint64_t sum = amount40(impl.Summ1);
+    const std::uint64_t sum = moneyAmount(impl.Summ1);
     const auto response = (native.*call)(sum);
     impl.checkOperatorResult(response);
     impl.OpenDocumentNumber.set(response.documentNumber);

@@ -45,11 +45,11 @@ void classic_interface::Impl::CloseCheck() {
     NativeFiscalPrinter& native = device->getNative();
     const TaxBytes taxes = readTaxes(*this);
     const std::int16_t hundredths = checkedDiscount(discount);
-    const std::uint64_t sum4 = amount40(Summ4);
-    const std::uint64_t sum3 = amount40(Summ3);
-    const std::uint64_t sum2 = amount40(Summ2);
-    const std::uint64_t sum1 = amount40(Summ1);
-    const std::string text = printableText(*this);
+    const std::uint64_t sum4 = moneyAmount(Summ4);
+    const std::uint64_t sum3 = moneyAmount(Summ3);
+    const std::uint64_t sum2 = moneyAmount(Summ2);
+    const std::uint64_t sum1 = moneyAmount(Summ1);
+    const std::string text = receiptText(*this);
     receiptClosed(*this, native.closeCheck(sum1, sum2, sum3, sum4, hundredths, taxes.tax1,
                                            taxes.tax2, taxes.tax3, taxes.tax4, text));
 }
@@ -60,13 +60,13 @@ void classic_interface::Impl::CloseCheckEx() {
         &Summ9, &Summ10, &Summ11, &Summ12, &Summ13, &Summ14, &Summ15, &Summ16};
     CloseCheckExtendedCommand::Sums sums{};
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        sums[i] = toMoney5(amount40(*cells[i]), cells[i]->name().data());
+        sums[i] = toMoney5(moneyAmount(*cells[i]), cells[i]->name().data());
     }
     const double discount = scaledDiscount(*this);
     NativeFiscalPrinter& native = device->getNative();
     const TaxBytes taxes = readTaxes(*this);
     const std::int16_t hundredths = checkedDiscount(discount);
-    const std::string text = printableText(*this);
+    const std::string text = receiptText(*this);
     receiptClosed(*this, native.closeCheckExtended(sums, hundredths, taxes.tax1, taxes.tax2,
                                                    taxes.tax3, taxes.tax4, text));
 }

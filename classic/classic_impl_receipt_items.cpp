@@ -32,10 +32,10 @@ void registerItem(Impl& impl, ItemCall call, OpensDay opensDay) {
     NativeFiscalPrinter& native = impl.device->getNative();
     const TaxBytes taxes = readTaxes(impl);
     const std::uint8_t department = asUint8(impl.Department);
-    const std::uint64_t price = amount40(impl.Price);
+    const std::uint64_t price = moneyAmount(impl.Price);
     const double quantity =
         checkRange(impl.Quantity.get(), 0.0, kMaxQuantity, impl.Quantity.name());
-    const std::string text = printableText(impl);
+    const std::string text = receiptText(impl);
     const auto thousandths = static_cast<std::uint64_t>(std::llround(quantity * kThousandths));
     impl.checkOperatorResult((native.*call)(thousandths, price, department, taxes.tax1, taxes.tax2,
                                             taxes.tax3, taxes.tax4, text));

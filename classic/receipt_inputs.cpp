@@ -14,13 +14,13 @@ TaxBytes readTaxes(const classic_interface::Impl& impl) {
     return taxes;
 }
 
-std::string printableText(const classic_interface::Impl& impl) {
+std::string receiptText(const classic_interface::Impl& impl) {
     std::string text = impl.StringForPrinting.get();
     NativeFiscalPrinter::deviceText(text, impl.StringForPrinting.name());
     return text;
 }
 
-std::uint64_t amount40(const PropertyCell<std::int64_t>& cell) {
+std::uint64_t moneyAmount(const PropertyCell<std::int64_t>& cell) {
     return static_cast<std::uint64_t>(checkPropertyAmount40(cell.get(), cell.name()));
 }
 

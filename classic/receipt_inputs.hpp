@@ -22,9 +22,9 @@ TaxBytes readTaxes(const classic_interface::Impl& impl);
 
 // StringForPrinting as it stands; refused (-9, naming it) when it holds a character the device
 // code page lacks, so the device never prints a blank line in its place.
-std::string printableText(const classic_interface::Impl& impl);
+std::string receiptText(const classic_interface::Impl& impl);
 
 // A five-byte money property, refused (-9, naming it) when negative or wider than 40 bits.
-std::uint64_t amount40(const PropertyCell<std::int64_t>& cell);
+std::uint64_t moneyAmount(const PropertyCell<std::int64_t>& cell);
 
 }  // namespace vestra

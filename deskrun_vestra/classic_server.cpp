@@ -115,7 +115,7 @@ std::size_t max_contexts_setting(spdlog::logger& logger) {
 void web_api::run_classic() {
     logger->info("{} starting", "run_classic");
     max_contexts = max_contexts_setting(*logger);
-    raise_open_file_limit();
+    prepare_process();
     pool = std::make_unique<boost::asio::thread_pool>(
         std::max<unsigned>(2, std::thread::hardware_concurrency()));
     // The rules need the router, which is made from them: the handlers reach it through this

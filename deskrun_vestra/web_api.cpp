@@ -1,5 +1,6 @@
 #include "deskrun_vestra/web_api.hpp"
 
+#include <malloc.h>
 #include <spdlog/logger.h>
 
 #include <boost/asio/ip/address.hpp>
@@ -36,13 +37,18 @@ void web_api::run(bool classic) {
     run_console();
 }
 
-void web_api::raise_open_file_limit() {
+void web_api::prepare_process() {
     logger->info("open files limit: {}", quillon::raise_open_file_limit());
+    // The C library raises its threshold for mapping a block apart to the largest block freed so
+    // far (up to 32 MiB), and with it the free memory each thread's arena keeps: after one large
+    // message every worker thread would keep that much for good. A fixed threshold keeps large
+    // blocks mapped apart, given back as soon as they are freed.
+    ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
 }
 
 void web_api::run_console() {
     logger->info("{} starting", "run_console");
-    raise_open_file_limit();
+    prepare_process();
     auto router = make_console_api_router();
     auto listener = std::make_shared<quillon::listener<>>(ioc, endpoint, router, options_);
     boost::system::error_code ec;

@@ -63,8 +63,10 @@ class web_api {
     std::size_t max_contexts = kDefaultMaxContexts;
 
   private:
-    // Every connection costs a descriptor: the server takes all the process may have.
-    void raise_open_file_limit();
+    // Every connection costs a descriptor: the server takes all the process may have; and the
+    // memory of a large message goes back to the system once it is freed.
+    void prepare_process();
+    static constexpr int kMappedBlockBytes = 128 * 1024;
 
     quillon::session_options options_;
 };

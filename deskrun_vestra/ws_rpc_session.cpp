@@ -78,8 +78,10 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, const std::string& mes
     // connection; its reply comes back to the I/O thread.
     if (message.size() > kIoThreadMessageBytes) {
         context_->post([self = shared_from_this()] {
-            boost::json::value request;
-            if (self->parse_message(request)) self->dispatch_rpc_message(request);
+            // The request's many small values live in a few large blocks, given back whole.
+            boost::json::monotonic_resource storage;
+            boost::json::value request(&storage);
+            if (self->parse_message(request, &storage)) self->dispatch_rpc_message(request);
             boost::asio::post(self->ioc_, [self] { self->send_rpc_reply(); });
         });
         return;
@@ -100,9 +102,9 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, const std::string& mes
     });
 }
 
-bool ws_rpc_session::parse_message(boost::json::value& request) {
+bool ws_rpc_session::parse_message(boost::json::value& request, boost::json::storage_ptr storage) {
     boost::system::error_code parse_error;
-    request = boost::json::parse(message_, parse_error);
+    request = boost::json::parse(message_, parse_error, std::move(storage));
     // A number beyond the double range parses as an infinity, which no JSON reply could carry.
     if (parse_error || vestra::holds_non_finite(request)) {
         logger_->trace("{} got <- {} message of {} bytes ", "on_read", kind_of(message_text_),

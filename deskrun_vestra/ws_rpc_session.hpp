@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/json/storage_ptr.hpp>
 #include <boost/json/value.hpp>
 #include <memory>
 #include <string>
@@ -53,7 +54,7 @@ class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
     void on_write(boost::beast::error_code ec, std::size_t bytes);
     // Parses the message read; on a fault keeps the parse-error text as the reply and answers
     // false.
-    bool parse_message(boost::json::value& request);
+    bool parse_message(boost::json::value& request, boost::json::storage_ptr storage = {});
     // A buffer that grew for one large message or reply gives that memory back: an idle session
     // holds little.
     void release_large_buffers();

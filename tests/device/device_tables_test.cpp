@@ -177,6 +177,7 @@ TEST_P(TablesOnDevice, TableCountAsksUntilTheFirstUndefinedTable) {
         for (unsigned t = 3; t <= 24; ++t) {
             s.tables[static_cast<std::uint8_t>(t)] = simTable("T", 1, {{"F", 0, 1, 0, 255}});
         }
+        s.tables.erase(25);
         s.tables[30] = simTable("After a gap", 1, {{"F", 0, 1, 0, 255}});
     });
     bench.device.clearRequests();

@@ -12,7 +12,7 @@
 #include "tests/support/temp_file.hpp"
 
 namespace vestra {
-namespace {
+namespace barcodes_graphics_test {
 
 using test::Bytes;
 using test::cat;
@@ -445,5 +445,5 @@ TEST(Graphics, AFileThatIsNoPictureIsRefusedWithItsName) {
     EXPECT_TRUE(bench.sent().empty());
 }
 
-}  // namespace
+}  // namespace barcodes_graphics_test
 }  // namespace vestra

@@ -12,7 +12,7 @@
 #include "tests/classic/printing/printing_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace client_files_test {
 
 using test::PrintingBench;
 using Method = int (classic_interface::*)();
@@ -81,5 +81,5 @@ TEST(ClientFiles, OnlyRegularFilesOfASaneSizeAreRead) {
     }
 }
 
-}  // namespace
+}  // namespace client_files_test
 }  // namespace vestra

@@ -9,7 +9,7 @@
 #include "tests/support/temp_file.hpp"
 
 namespace vestra {
-namespace {
+namespace document_test {
 
 using test::PrintingBench;
 
@@ -96,5 +96,5 @@ TEST(Document, PrintsBesideTheOfdExchangeThread) {
     printDocument(bench.ci, picture.path);
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace vestra

@@ -11,7 +11,7 @@
 #include "tests/support/wqf_builder.hpp"
 
 namespace vestra {
-namespace {
+namespace fonts_test {
 
 using test::Bytes;
 using test::invalidProperty;
@@ -177,5 +177,5 @@ TEST(Fonts, MetricsOfOneFont) {
     EXPECT_EQ(bench.ci.Get_CharWidth(), 8);
 }
 
-}  // namespace
+}  // namespace fonts_test
 }  // namespace vestra

@@ -9,7 +9,7 @@
 #include "tests/classic/printing/printing_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace text_printing_test {
 
 using test::Bytes;
 using test::cat;
@@ -346,5 +346,5 @@ TEST(TextPrinting, CutCheckPutsStringQuantityBackWhateverTheFeedDoes) {
     }
 }
 
-}  // namespace
+}  // namespace text_printing_test
 }  // namespace vestra

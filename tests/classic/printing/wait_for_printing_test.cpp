@@ -12,7 +12,7 @@
 #include "tests/classic/printing/printing_bench.hpp"
 
 namespace vestra {
-namespace {
+namespace wait_for_printing_test {
 
 using test::PrintingBench;
 using Steps = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
@@ -165,5 +165,5 @@ TEST(WaitForPrinting, NoDelayStillPausesBetweenRequests) {
     EXPECT_EQ(bench.count(0x10), 4u);
 }
 
-}  // namespace
+}  // namespace wait_for_printing_test
 }  // namespace vestra

@@ -18,7 +18,7 @@
 #include "tests/sim/device_simulator.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_api_test {
 
 using namespace std::chrono_literals;
 
@@ -267,5 +267,5 @@ TEST(StringViewMatcher, ComparesTheStillEncodedPath) {
     }
 }
 
-}  // namespace
+}  // namespace console_api_test
 }  // namespace deskrun_test

@@ -10,7 +10,7 @@
 #include "tests/sim/device_simulator.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_device_test {
 
 enum class Link { TcpV1, TcpV2, PtyV1, PtyV2 };
 
@@ -297,5 +297,5 @@ TEST(ConsoleFailures, UriFromTheEnvironmentWhenNoOptionGivesOne) {
     EXPECT_EQ(last.exitStatus, 0) << last.err;
 }
 
-}  // namespace
+}  // namespace console_device_test
 }  // namespace deskrun_test

@@ -15,7 +15,7 @@
 #include "tests/sim/device_simulator.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_discover_test {
 
 // A UDP port free on 127.0.0.1 at the time of the call.
 std::uint16_t freeUdpPort() {
@@ -80,5 +80,5 @@ TEST(ConsoleDiscover, NothingFoundIsNoFailure) {
     EXPECT_EQ(r.out, "");
 }
 
-}  // namespace
+}  // namespace console_discover_test
 }  // namespace deskrun_test

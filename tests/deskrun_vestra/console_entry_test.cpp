@@ -10,7 +10,7 @@
 #include "tests/deskrun_vestra/process_runner.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_entry_test {
 
 constexpr const char* test_device_address = "127.0.0.9";
 
@@ -164,5 +164,5 @@ TEST(ConsoleEntry, OfflineCommandsIgnoreOptionsAndEnvironment) {
     EXPECT_NE(r.exitStatus, 0);
 }
 
-}  // namespace
+}  // namespace console_entry_test
 }  // namespace deskrun_test

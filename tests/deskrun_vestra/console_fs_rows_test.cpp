@@ -6,7 +6,7 @@
 #include "tests/deskrun_vestra/simulated_console.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_fs_rows_test {
 
 class ConsoleFsRows : public testing::TestWithParam<sim::Protocol> {
   protected:
@@ -136,5 +136,5 @@ TEST_P(ConsoleFsRows, RefusedRowsPrintNothing) {
 INSTANTIATE_TEST_SUITE_P(Protocols, ConsoleFsRows,
                          testing::Values(sim::Protocol::V1, sim::Protocol::V2));
 
-}  // namespace
+}  // namespace console_fs_rows_test
 }  // namespace deskrun_test

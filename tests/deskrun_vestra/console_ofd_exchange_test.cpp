@@ -12,7 +12,7 @@
 #include "tests/sim/ofd_table.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_ofd_exchange_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -105,5 +105,5 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ConsoleOfdExchange,
                              return info.param == sim::Protocol::V1 ? "V1" : "V2";
                          });
 
-}  // namespace
+}  // namespace console_ofd_exchange_test
 }  // namespace deskrun_test

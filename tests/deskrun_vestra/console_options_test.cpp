@@ -8,7 +8,7 @@
 #include "deskrun_vestra/usage_text.hpp"
 
 namespace deskrun {
-namespace {
+namespace console_options_test {
 
 TEST(ParsePassword, FollowsUnsignedDecimalConversion) {
     struct Case {
@@ -131,5 +131,5 @@ TEST(CommandTable, OnlyTheToolsThatNeedNoDeviceAreOffline) {
     }
 }
 
-}  // namespace
+}  // namespace console_options_test
 }  // namespace deskrun

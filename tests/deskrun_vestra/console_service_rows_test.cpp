@@ -13,7 +13,7 @@
 #include "tests/deskrun_vestra/simulated_console.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_service_rows_test {
 
 using Keys = std::vector<std::uint16_t>;
 
@@ -324,5 +324,5 @@ TEST(ServiceRowsInProcess, RowsOfTheDeviceObjectWithoutOne) {
     }
 }
 
-}  // namespace
+}  // namespace console_service_rows_test
 }  // namespace deskrun_test

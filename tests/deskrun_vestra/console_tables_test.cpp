@@ -9,7 +9,7 @@
 #include "tests/deskrun_vestra/simulated_console.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace console_tables_test {
 
 constexpr int kOutOfRangeStatus = 256 - 9;  // the driver's -9 as an exit status
 
@@ -278,5 +278,5 @@ TEST_P(ConsoleTables, RestoreEndingOnARefusalPrintsThatCodesText) {
 INSTANTIATE_TEST_SUITE_P(Protocols, ConsoleTables,
                          testing::Values(sim::Protocol::V1, sim::Protocol::V2));
 
-}  // namespace
+}  // namespace console_tables_test
 }  // namespace deskrun_test

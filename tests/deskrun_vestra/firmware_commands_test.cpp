@@ -15,7 +15,7 @@
 #include "tests/sim/device_simulator.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace firmware_commands_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using tarn_test::Fault;
@@ -193,5 +193,5 @@ TEST(FirmwareCommands, ServiceErrorsEndNonZero) {
     EXPECT_EQ(missing.err, "Unknown tag 8013\n");
 }
 
-}  // namespace
+}  // namespace firmware_commands_test
 }  // namespace deskrun_test

@@ -16,7 +16,7 @@
 #include "tests/support/wqf_builder.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace font_print_commands_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using vestra::test::makeWqf;
@@ -274,5 +274,5 @@ TEST(FileRows, OnlyBoundedRegularFilesAreRead) {
     EXPECT_TRUE(d.requestsOf(kUpdatePart).empty());
 }
 
-}  // namespace
+}  // namespace font_print_commands_test
 }  // namespace deskrun_test

@@ -12,7 +12,7 @@
 #include "tests/sim/sim_fs_documents.hpp"
 
 namespace deskrun_test {
-namespace {
+namespace fs_commands_test {
 
 constexpr sim::Protocol kProtocols[] = {sim::Protocol::V1, sim::Protocol::V2};
 
@@ -346,5 +346,5 @@ TEST(FsConsole, ReregistrationReport) {
     }
 }
 
-}  // namespace
+}  // namespace fs_commands_test
 }  // namespace deskrun_test

@@ -7,7 +7,7 @@
 #include "commands/fs_status_commands.hpp"
 
 namespace deskrun {
-namespace {
+namespace fs_storage_printers_test {
 
 template <class Response>
 Response answered(std::uint16_t code) {
@@ -126,5 +126,5 @@ TEST(FsStoragePrinters, RefusedAnswersPrintTheHeadOnly) {
     EXPECT_EQ(format_response_map(make_fs_status_map(r)), "Command\tFN status\nerror\t2");
 }
 
-}  // namespace
+}  // namespace fs_storage_printers_test
 }  // namespace deskrun

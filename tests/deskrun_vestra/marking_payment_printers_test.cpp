@@ -9,7 +9,7 @@
 #include "deskrun_vestra/marking_model_printers.hpp"
 
 namespace deskrun {
-namespace {
+namespace marking_payment_printers_test {
 
 TEST(MarkingPrinters, AllowedCommandFlags) {
     struct Case {
@@ -119,5 +119,5 @@ TEST(PaymentPrinters, StateKeysAndTypeTexts) {
               "Command\tFF51\nerror\t-1");
 }
 
-}  // namespace
+}  // namespace marking_payment_printers_test
 }  // namespace deskrun

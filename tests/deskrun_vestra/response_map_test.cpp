@@ -6,7 +6,7 @@
 #include "deskrun_vestra/value_forms.hpp"
 
 namespace deskrun {
-namespace {
+namespace response_map_test {
 
 struct FakeResponse {
     std::int32_t error = 0;
@@ -97,5 +97,5 @@ TEST(StatusTexts, PaperSensorBlockListsAllSixteenBitsInOrder) {
     EXPECT_EQ(all.find("false"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace response_map_test
 }  // namespace deskrun

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-namespace {
+namespace rpc_context_test {
 
 using pool_strand = boost::asio::strand<boost::asio::thread_pool::executor_type>;
 
@@ -48,4 +48,4 @@ TEST(ClassicRpcContext, RunsHereOnlyWhenIdle) {
     pool.join();
 }
 
-}  // namespace
+}  // namespace rpc_context_test

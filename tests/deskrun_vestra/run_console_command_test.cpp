@@ -4,7 +4,7 @@
 #include "deskrun_vestra/console_main.hpp"
 
 namespace deskrun {
-namespace {
+namespace run_console_command_test {
 
 struct Outcome {
     std::int32_t result;
@@ -67,5 +67,5 @@ TEST(RunConsoleCommand, ExceptionsBecomeNotSupportedWithTheirText) {
     }
 }
 
-}  // namespace
+}  // namespace run_console_command_test
 }  // namespace deskrun

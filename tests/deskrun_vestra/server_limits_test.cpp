@@ -25,7 +25,7 @@
 #include "tests/deskrun_vestra/ws_client/in_process_server.hpp"
 #include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 
-namespace {
+namespace server_limits_test {
 
 using namespace std::chrono_literals;
 using namespace deskrun_test;
@@ -211,4 +211,4 @@ TEST(ServerLimits, SessionBuffersShrinkAfterEachReply) {
     EXPECT_LE(held(), bound);
 }
 
-}  // namespace
+}  // namespace server_limits_test

@@ -10,7 +10,7 @@
 #include "tests/sim/device_simulator.hpp"
 
 namespace deskrun {
-namespace {
+namespace table_rows_in_process_test {
 
 struct Printed {
     std::int32_t result;
@@ -48,5 +48,5 @@ TEST(TableRowsInProcess, EachReadPrintsItsOwnAddress) {
     EXPECT_EQ(runCaptured("write", "9.1.1").result, 0x5D);
 }
 
-}  // namespace
+}  // namespace table_rows_in_process_test
 }  // namespace deskrun

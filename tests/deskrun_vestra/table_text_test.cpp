@@ -10,7 +10,7 @@
 #include "protocol/exceptions.hpp"
 
 namespace deskrun {
-namespace {
+namespace table_text_test {
 
 TEST(TableAddress, ParsesUpToThreeNumbersOrThrowsTheComponentsText) {
     struct Case {
@@ -126,5 +126,5 @@ TEST(TableDump, ParsesWhatItWritesAndRefusesBrokenLines) {
     }
 }
 
-}  // namespace
+}  // namespace table_text_test
 }  // namespace deskrun

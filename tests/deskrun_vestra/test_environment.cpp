@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace {
+namespace test_environment {
 
 // Dates and texts printed in this process must not depend on the machine.
 class PinnedEnvironment : public ::testing::Environment {
@@ -17,4 +17,4 @@ class PinnedEnvironment : public ::testing::Environment {
 
 const auto* const pinned = ::testing::AddGlobalTestEnvironment(new PinnedEnvironment);
 
-}  // namespace
+}  // namespace test_environment

@@ -15,7 +15,7 @@
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/tcp_front_end.hpp"
 
-namespace {
+namespace ws_json_rpc_server_test {
 
 using namespace std::chrono_literals;
 using namespace deskrun_test;
@@ -153,9 +153,9 @@ TEST_F(WsJsonRpcServer, WholeRoundAgainstTheSimulator) {
     EXPECT_EQ(client.rpc("Disconnect").as_object().at("result"), 0);
 }
 
-}  // namespace
+}  // namespace ws_json_rpc_server_test
 
-namespace {
+namespace ws_json_rpc_server_test {
 
 TEST(WsJsonRpcServerCommand, BadAddressesAndPorts) {
     const std::uint16_t busy = deskrun_test::freePort();
@@ -195,4 +195,4 @@ TEST(WsJsonRpcServerCommand, BadAddressesAndPorts) {
     EXPECT_EQ(holder.interrupt(), 0) << holder.err();
 }
 
-}  // namespace
+}  // namespace ws_json_rpc_server_test

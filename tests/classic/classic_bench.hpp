@@ -21,6 +21,15 @@ struct ClassicBench {
         ci.Set_ConnectionURI(tcp.uri("timeout=3000"));
     }
 
+    // The data after the password of every request with `code`, in order.
+    std::vector<std::vector<std::uint8_t>> sent(std::uint16_t code) const {
+        std::vector<std::vector<std::uint8_t>> all;
+        for (const auto& r : device.requests()) {
+            if (r.code == code) all.push_back(r.data);
+        }
+        return all;
+    }
+
     // Codes of the requests the device received since the last clear.
     std::vector<std::uint16_t> requestCodes() const {
         std::vector<std::uint16_t> codes;

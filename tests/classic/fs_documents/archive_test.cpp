@@ -14,7 +14,7 @@ namespace vestra {
 namespace archive_test {
 
 using test::Bytes;
-using test::cat;
+using test::concat;
 using test::FsDocumentsBench;
 using test::le;
 using test::TempFile;
@@ -27,7 +27,7 @@ sim::DeviceState archiveState() {
     s.fs.tickets.clear();
     sim::storeFsDocument(
         s.fs, 7, 3,
-        cat({sim::tlvNumber(1040, 7, 4),
+        concat({sim::tlvNumber(1040, 7, 4),
              sim::tlvStruct(1059, {sim::tlvText(1030, "\x95\xAB\xA5\xA1"),
                                    sim::tlv(1162, Bytes{0x44, 0x4D, 0, 0, 0, 0, 0, 1, 0x41})}),
              sim::tlvNumber(1020, 7538, 0)}));
@@ -42,17 +42,17 @@ struct Record {
 
 // The file as the format lays it out, from the documents' own bytes.
 Bytes crptFile(const std::vector<Record>& records) {
-    Bytes file = cat({{'C', 'R', 'P', 'T'}, le(records.size(), 4)});
+    Bytes file = concat({{'C', 'R', 'P', 'T'}, le(records.size(), 4)});
     std::uint32_t offset = 0;
     for (const Record& r : records) {
-        file = cat({file, le(offset, 4)});
+        file = concat({file, le(offset, 4)});
         offset += static_cast<std::uint32_t>(r.bytes.size()) + 4;
     }
     for (const Record& r : records)
-        file = cat({file, le(r.type, 2), le(r.bytes.size(), 2), r.bytes});
+        file = concat({file, le(r.type, 2), le(r.bytes.size(), 2), r.bytes});
     boost::crc_32_type crc;
     crc.process_bytes(file.data(), file.size());
-    return cat({file, le(crc.checksum(), 4)});
+    return concat({file, le(crc.checksum(), 4)});
 }
 
 class Archive : public testing::Test {

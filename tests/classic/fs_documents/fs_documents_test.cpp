@@ -12,14 +12,14 @@ namespace vestra {
 namespace fs_documents_test {
 
 using test::Bytes;
-using test::cat;
+using test::concat;
 using test::FsDocumentsBench;
 using test::le;
 using test::localSeconds;
 
 // The 15-byte head of an FF 0A answer.
 Bytes findHead(std::uint8_t type, std::uint8_t ticket) {
-    return cat({{type, ticket, 25, 3, 9, 14, 45}, le(77, 4), le(0xF1F2F3F4, 4)});
+    return concat({{type, ticket, 25, 3, 9, 14, 45}, le(77, 4), le(0xF1F2F3F4, 4)});
 }
 
 Bytes text(const std::string& s, std::size_t width) {
@@ -41,9 +41,9 @@ TEST(FsDocuments, FindDocumentWritesTheHeadAndTheFieldsOfItsType) {
         Bytes tail;
         std::function<void(classic_interface&)> check;
     };
-    const Bytes registration = cat({text("7707083893", 12), text("0000000001012345", 20), {2, 5}});
+    const Bytes registration = concat({text("7707083893", 12), text("0000000001012345", 20), {2, 5}});
     const Case cases[] = {
-        {"registration, long", 1, cat({registration, {0x21}, text("7704211201", 12)}),
+        {"registration, long", 1, concat({registration, {0x21}, text("7704211201", 12)}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_INN(), "7707083893");
              EXPECT_EQ(c.Get_KKTRegistrationNumber(), "0000000001012345");
@@ -59,39 +59,39 @@ TEST(FsDocuments, FindDocumentWritesTheHeadAndTheFieldsOfItsType) {
          }},
         {"session opening", 2, le(318, 2),
          [](classic_interface& c) { EXPECT_EQ(c.Get_SessionNumber(), 318); }},
-        {"receipt", 3, cat({{2}, le(0x0102030405, 5)}),
+        {"receipt", 3, concat({{2}, le(0x0102030405, 5)}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_OperationType(), 2);
              EXPECT_EQ(c.Get_Summ1(), 0x0102030405);
              EXPECT_EQ(c.Get_INN(), "kept");
              EXPECT_EQ(c.Get_SessionNumber(), -5);
          }},
-        {"fiscal mode closed", 6, cat({text("7707083893", 12), text("RNM-6", 20)}),
+        {"fiscal mode closed", 6, concat({text("7707083893", 12), text("RNM-6", 20)}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_INN(), "7707083893");
              EXPECT_EQ(c.Get_KKTRegistrationNumber(), "RNM-6");
              EXPECT_EQ(c.Get_TaxType(), -5);
          }},
-        {"re-registration with a reason", 11, cat({registration, {4}}),
+        {"re-registration with a reason", 11, concat({registration, {4}}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_RegistrationReasonCode(), 4);
              EXPECT_EQ(c.Get_RegistrationReasonCodeEx(), 0);
          }},
         {"re-registration, extended", 11,
-         cat({registration, {0x21}, text("7704211201", 12), le(0x80000001, 4)}),
+         concat({registration, {0x21}, text("7704211201", 12), le(0x80000001, 4)}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_RegistrationReasonCode(), 0);
              EXPECT_EQ(c.Get_WorkModeEx(), 0x21);
              EXPECT_EQ(c.Get_INNOFD(), "7704211201");
              EXPECT_EQ(c.Get_RegistrationReasonCodeEx(), static_cast<std::int32_t>(0x80000001));
          }},
-        {"calculation state with hour", 21, cat({le(9, 4), {24, 2, 29, 7, 15}}),
+        {"calculation state with hour", 21, concat({le(9, 4), {24, 2, 29, 7, 15}}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_DocumentCount(), 9);
              EXPECT_EQ(c.Get_Time2(), localSeconds(2024, 2, 29, 7, 15));
              EXPECT_EQ(c.Get_Date2(), c.Get_Time2());
          }},
-        {"calculation state without hour", 21, cat({le(9, 4), {24, 2, 29}}),
+        {"calculation state without hour", 21, concat({le(9, 4), {24, 2, 29}}),
          [](classic_interface& c) {
              EXPECT_EQ(c.Get_Time2(), localSeconds(2024, 2, 29));
              EXPECT_EQ(c.Get_Date2(), c.Get_Time2());
@@ -101,7 +101,7 @@ TEST(FsDocuments, FindDocumentWritesTheHeadAndTheFieldsOfItsType) {
         SCOPED_TRACE(c.name);
         FsDocumentsBench bench;
         bench.device.updateState([&](sim::DeviceState& s) {
-            s.fs.foundDocuments[12] = cat({findHead(c.type, 1), c.tail});
+            s.fs.foundDocuments[12] = concat({findHead(c.type, 1), c.tail});
         });
         classic_interface& ci = bench.ci;
         ci.Set_INN("kept");
@@ -222,7 +222,7 @@ TEST(FsDocuments, RegistrationTlvChecksTheTagFirstThenSendsOneCommand) {
 
     ci.Set_RegistrationNumber(1);
     ASSERT_EQ(ci.FNRequestRegistrationTLV(), 0);
-    EXPECT_EQ(bench.sent(0xFF0E), std::vector<Bytes>{cat({{1}, le(1018, 2)})});
+    EXPECT_EQ(bench.sent(0xFF0E), std::vector<Bytes>{concat({{1}, le(1018, 2)})});
     EXPECT_EQ(ci.Get_TLVData(), sim::tlvText(1018, "7707083893  "));
 }
 

@@ -12,7 +12,7 @@ namespace marking_test {
 
 using test::Bytes;
 using test::bytesOf;
-using test::cat;
+using test::concat;
 using test::FsDocumentsBench;
 using test::le;
 
@@ -35,7 +35,7 @@ class Marking : public testing::Test {
   protected:
     void answerCheckWith(Bytes serverPart) {
         bench.device.updateState([&](sim::DeviceState& s) {
-            s.marking.checkResult = cat({{0x0F, 0x01, 0x05}, serverPart});
+            s.marking.checkResult = concat({{0x0F, 0x01, 0x05}, serverPart});
         });
     }
 
@@ -70,7 +70,7 @@ TEST_F(Marking, CheckSendsTheCodeAndTheBlockAndReadsTheServerPart) {
         ci.Set_KMServerCheckingStatus(99);
         ASSERT_EQ(ci.FNCheckItemBarcode(), 0) << ci.Get_ResultCodeDescription();
         EXPECT_EQ(bench.sent(0xFF61),
-                  std::vector<Bytes>{cat({{255, 0, 6, 2}, bytesOf("010460"), {0x01, 0x02}})});
+                  std::vector<Bytes>{concat({{255, 0, 6, 2}, bytesOf("010460"), {0x01, 0x02}})});
         EXPECT_EQ(ci.Get_CheckItemLocalResult(), 0x0F);
         EXPECT_EQ(ci.Get_CheckItemLocalError(), 0x01);
         EXPECT_EQ(ci.Get_MarkingType2(), 0x05);
@@ -201,7 +201,7 @@ TEST_F(Marking, BindingReadsTheTypeMostSignificantFirstAndTheServerPartWhenPrese
     // The code in cp1251, and the sign's four bytes only when asked for.
     EXPECT_EQ(bench.sent(0xFF67),
               (std::vector<Bytes>{{4, 0xCA, 0xEE, 0xE4, '1'},
-                                  cat({{4}, bytesOf("0104"), {0xFF, 0, 0, 0}})}));
+                                  concat({{4}, bytesOf("0104"), {0xFF, 0, 0, 0}})}));
 }
 
 TEST_F(Marking, ProductCodesByMarkingType) {
@@ -217,17 +217,17 @@ TEST_F(Marking, ProductCodesByMarkingType) {
         bool marked;
     };
     const Case cases[] = {
-        {17485, gtin, serial, "", cat({{0x44, 0x4D}, gtinBytes, bytesOf(serial)}), true},
-        {17485, "0", serial, "", cat({{0x44, 0x4D}, bytesOf(serial)}), true},
-        {5408, gtin, "ab", "", cat({{0x44, 0x4D}, gtinBytes, bytesOf("ab")}), true},
-        {3, gtin, "ab", "", cat({{0x44, 0x4D}, gtinBytes, bytesOf("ab           ")}), true},
-        {5, gtin, "ab", "", cat({{0x44, 0x4D}, gtinBytes, bytesOf("ab"), Bytes(22, 0)}), true},
-        {5, gtin, std::string(30, 'x'), "", cat({{0x44, 0x4D}, gtinBytes, Bytes(24, 'x')}), true},
-        {2, "", "ab", "", cat({{0x52, 0x46}, bytesOf("ab" + std::string(18, ' '))}), true},
-        {0, "", "", std::string(40, 'c'), cat({{0, 0}, Bytes(30, 'c')}), false},
-        {0, "", "", "0123456789", cat({{0, 0}, bytesOf("0123456789"), Bytes(20, 0)}), false},
-        {17677, "", "", "4601234567890", cat({{0x45, 0x0D}, gtinBytes}), false},
-        {0x1234, "", "", "raw", cat({{0x12, 0x34}, bytesOf("raw")}), false},
+        {17485, gtin, serial, "", concat({{0x44, 0x4D}, gtinBytes, bytesOf(serial)}), true},
+        {17485, "0", serial, "", concat({{0x44, 0x4D}, bytesOf(serial)}), true},
+        {5408, gtin, "ab", "", concat({{0x44, 0x4D}, gtinBytes, bytesOf("ab")}), true},
+        {3, gtin, "ab", "", concat({{0x44, 0x4D}, gtinBytes, bytesOf("ab           ")}), true},
+        {5, gtin, "ab", "", concat({{0x44, 0x4D}, gtinBytes, bytesOf("ab"), Bytes(22, 0)}), true},
+        {5, gtin, std::string(30, 'x'), "", concat({{0x44, 0x4D}, gtinBytes, Bytes(24, 'x')}), true},
+        {2, "", "ab", "", concat({{0x52, 0x46}, bytesOf("ab" + std::string(18, ' '))}), true},
+        {0, "", "", std::string(40, 'c'), concat({{0, 0}, Bytes(30, 'c')}), false},
+        {0, "", "", "0123456789", concat({{0, 0}, bytesOf("0123456789"), Bytes(20, 0)}), false},
+        {17677, "", "", "4601234567890", concat({{0x45, 0x0D}, gtinBytes}), false},
+        {0x1234, "", "", "raw", concat({{0x12, 0x34}, bytesOf("raw")}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -237,7 +237,7 @@ TEST_F(Marking, ProductCodesByMarkingType) {
         ci.Set_SerialNumber(c.serial);
         ci.Set_BarCode(c.barcode);
         ASSERT_EQ(ci.FNSendItemCodeData(), 0) << ci.Get_ResultCodeDescription();
-        const Bytes tlv = cat({le(1162, 2), le(c.value.size(), 2), c.value});
+        const Bytes tlv = concat({le(1162, 2), le(c.value.size(), 2), c.value});
         EXPECT_EQ(ci.Get_TLVData(), tlv);
         EXPECT_EQ(bench.sent(0xFF4D), std::vector<Bytes>{tlv});
     }
@@ -283,7 +283,7 @@ TEST_F(Marking, ProductCodeNumbersAreWholeDecimalsWithinSixBytes) {
     ci.Set_MarkingType(17672);
     ci.Set_BarCode("  281474976710655");
     ASSERT_EQ(ci.FNSendItemCodeData(), 0);
-    EXPECT_EQ(ci.Get_TLVData(), cat({le(1162, 2), le(8, 2), {0x45, 0x08}, Bytes(6, 0xFF)}));
+    EXPECT_EQ(ci.Get_TLVData(), concat({le(1162, 2), le(8, 2), {0x45, 0x08}, Bytes(6, 0xFF)}));
 }
 
 TEST_F(Marking, AcceptDeclineAndClearSendTheirActionByte) {

@@ -14,7 +14,7 @@ namespace notifications_test {
 
 using test::Bytes;
 using test::bytesOf;
-using test::cat;
+using test::concat;
 using test::FsDocumentsBench;
 using test::le;
 
@@ -49,7 +49,7 @@ TEST(Notifications, ReadInBlocksThenConfirmed) {
 
     ci.Set_CheckSum(0xBEEF);
     ASSERT_EQ(ci.FNConfirmNotificationRead(), 0) << ci.Get_ResultCodeDescription();
-    EXPECT_EQ(bench.sent(0xFF73), std::vector<Bytes>{cat({le(0x80000001, 4), le(0xBEEF, 2)})});
+    EXPECT_EQ(bench.sent(0xFF73), std::vector<Bytes>{concat({le(0x80000001, 4), le(0xBEEF, 2)})});
     EXPECT_TRUE(bench.device.state().marking.notifications.empty());
 }
 
@@ -77,7 +77,7 @@ TEST(Notifications, ConfirmationRefusesNumbersThatWouldBeCut) {
 
 TEST(Notifications, AnEmptyBlockLeavesTheBlockPropertiesEmpty) {
     FsDocumentsBench bench;
-    bench.device.overrideAnswer(0xFF72, {0, cat({le(9, 4), le(6, 2), le(6, 2), le(0, 2)})});
+    bench.device.overrideAnswer(0xFF72, {0, concat({le(9, 4), le(6, 2), le(6, 2), le(0, 2)})});
     classic_interface& ci = bench.ci;
     ASSERT_EQ(ci.FNReadNotificationBlock(), 0) << ci.Get_ResultCodeDescription();
     EXPECT_EQ(ci.Get_NotificationNumber(), 9);

@@ -12,10 +12,9 @@
 
 #include "protocol/code_page.hpp"
 #include "tests/classic/classic_bench.hpp"
+#include "tests/classic/request_bytes.hpp"
 
 namespace vestra::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct ReceiptBench : ClassicBench {
     explicit ReceiptBench(sim::DeviceState state = {}, sim::Protocol protocol = sim::Protocol::V1)
@@ -41,25 +40,12 @@ struct ReceiptBench : ClassicBench {
     bool connected = false;
 };
 
-// `value` as `width` little-endian bytes.
-inline Bytes le(std::uint64_t value, int width) {
-    Bytes b;
-    for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return b;
-}
-
 // A text field: the cp1251 bytes of `utf8`, zero-padded to `width`.
 inline Bytes textField(const std::string& utf8, std::size_t width) {
     const std::string cp = utf8ToCp1251(utf8).value_or(std::string());
     Bytes b(cp.begin(), cp.end());
     if (b.size() < width) b.resize(width, 0);
     return b;
-}
-
-inline Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 }  // namespace vestra::test

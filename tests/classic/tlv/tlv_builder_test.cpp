@@ -21,7 +21,7 @@ namespace tlv_builder_test {
 using test::Bytes;
 using test::concat;
 using test::le;
-using test::textBytes;
+using test::bytesOf;
 using test::tlvBytes;
 
 constexpr std::uint64_t kMinusOne = std::numeric_limits<std::uint64_t>::max();
@@ -191,7 +191,7 @@ TEST(TlvBuilder, StlvNodesNestByTagIdAndReadBackOnce) {
     EXPECT_EQ(ci.Get_ResultCodeDescription(), "Invalid property TagNumber");
 
     EXPECT_EQ(ci.GetTagAsTLV(), 0);
-    const Bytes supplier = tlvBytes(1224, tlvBytes(1225, textBytes("X")));
+    const Bytes supplier = tlvBytes(1224, tlvBytes(1225, bytesOf("X")));
     EXPECT_EQ(ci.Get_TLVData(),
               tlvBytes(1059, concat({supplier, tlvBytes(1223, {}), tlvBytes(1214, {0x04}),
                                      tlvBytes(1212, {0x01})})));
@@ -247,7 +247,7 @@ TEST(TlvBuilder, NoNodeGrowsPastTheLengthField) {
 TEST(TlvBuilder, DecodesToTextOrJson) {
     classic_interface ci("tlv-decode");
     ci.Set_TLVData(concat(
-        {tlvBytes(1084, concat({tlvBytes(1085, textBytes("N")), tlvBytes(1086, textBytes("V"))})),
+        {tlvBytes(1084, concat({tlvBytes(1085, bytesOf("N")), tlvBytes(1086, bytesOf("V"))})),
          tlvBytes(1229, {0x05})}));
     ASSERT_EQ(ci.DecodeTLVData(), 0) << ci.Get_ResultCodeDescription();
     const std::string plain = ci.Get_StringForPrinting();

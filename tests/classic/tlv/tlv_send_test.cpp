@@ -15,7 +15,7 @@ namespace tlv_send_test {
 using test::Bytes;
 using test::concat;
 using test::le;
-using test::textBytes;
+using test::bytesOf;
 using test::TlvBench;
 using test::tlvBytes;
 
@@ -73,7 +73,7 @@ TEST(TlvSend, UserAttributeIsOneStructure) {
     ASSERT_EQ(ci.FNSendUserAttribute(), 0);
     // cp866: Ц 96, в A2, е A5, т E2.
     const Bytes expected = tlvBytes(
-        1084, concat({tlvBytes(1085, {0x96, 0xA2, 0xA5, 0xE2}), tlvBytes(1086, textBytes("red"))}));
+        1084, concat({tlvBytes(1085, {0x96, 0xA2, 0xA5, 0xE2}), tlvBytes(1086, bytesOf("red"))}));
     EXPECT_EQ(ci.Get_TLVData(), expected);
     EXPECT_EQ(bench.sent(kDocumentTlv), (std::vector<Bytes>{expected}));
 
@@ -104,7 +104,7 @@ TEST(TlvSend, StlvIsTakenBeforeItIsSent) {
         ASSERT_EQ(ci.FNAddTag(), 0);
         bench.device.overrideAnswer(kOperationTlv, sim::Answer{0x33, {}});
         EXPECT_EQ(ci.FNSendSTLVTagOperation(), 0x33);
-        const Bytes expected = tlvBytes(1224, tlvBytes(1225, textBytes("OOO")));
+        const Bytes expected = tlvBytes(1224, tlvBytes(1225, bytesOf("OOO")));
         EXPECT_EQ(ci.Get_TLVData(), expected);
         EXPECT_EQ(bench.sent(kOperationTlv), (std::vector<Bytes>{expected}));
         EXPECT_EQ(ci.FNAddTag(), -8);
@@ -195,7 +195,7 @@ TEST(TlvSend, MarkedGoodsCodeMarksTheNextItem) {
         const Bytes name(items[0].begin() + 26, items[0].end());
         // "[М] " in cp1251: М is CC.
         const Bytes expected =
-            c.prefixed ? Bytes{0x5B, 0xCC, 0x5D, 0x20, 'M', 'i', 'l', 'k'} : textBytes("Milk");
+            c.prefixed ? Bytes{0x5B, 0xCC, 0x5D, 0x20, 'M', 'i', 'l', 'k'} : bytesOf("Milk");
         EXPECT_EQ(name, expected);
     }
 }

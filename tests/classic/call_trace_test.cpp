@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "classic/classic_interface.hpp"
@@ -132,6 +135,116 @@ TEST(CallTrace, PropertyAndMethodLines) {
         TraceCapture capture(ci);
         c.action(ci);
         EXPECT_EQ(capture.lines(), c.expected) << c.what;
+    }
+}
+
+// The four lines of a write and a read: the value as a stream with boolalpha prints it on the
+// way in (doubles with six significant digits), in fmt's form on the way out (the shortest
+// exact double).
+Lines writeAndRead(const std::string& name, const std::string& in, const std::string& out) {
+    return {"trace|Set_" + name + "(`" + in + "`)", "trace|Set_" + name + "() ok",
+            "trace|Get_" + name + "()", "trace|Get_" + name + "() -> `" + out + "`"};
+}
+
+template <class T, class V>
+std::function<void(classic_interface&)> writeAndRead(void (classic_interface::*set)(T),
+                                                     V (classic_interface::*get)(),
+                                                     std::remove_cvref_t<T> value) {
+    return [=](classic_interface& ci) {
+        (ci.*set)(value);
+        (void)(ci.*get)();
+    };
+}
+
+TEST(CallTrace, EveryValueKindByteForByte) {
+    using ci = classic_interface;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::function<void(classic_interface&)> action;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 0.1 + 0.2),
+         writeAndRead("Quantity", "0.3", "0.30000000000000004")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 1e20),
+         writeAndRead("Quantity", "1e+20", "1e+20")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 1.5),
+         writeAndRead("Quantity", "1.5", "1.5")},
+        // A write of -0 over 0 keeps the stored 0 (equal values): over 1 it is stored.
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, -0.0),
+         writeAndRead("Quantity", "-0", "0")},
+        {[](classic_interface& c) {
+             c.Set_Quantity(1);
+             c.Set_Quantity(-0.0);
+             (void)c.Get_Quantity();
+         },
+         Lines{"trace|Set_Quantity(`1`)", "trace|Set_Quantity() ok", "trace|Set_Quantity(`-0`)",
+               "trace|Set_Quantity() ok", "trace|Get_Quantity()", "trace|Get_Quantity() -> `-0`"}},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, kNaN),
+         writeAndRead("Quantity", "nan", "nan")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, -kNaN),
+         writeAndRead("Quantity", "-nan", "-nan")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, kInf),
+         writeAndRead("Quantity", "inf", "inf")},
+        {writeAndRead(&ci::Set_DiscountOnCheck, &ci::Get_DiscountOnCheck, -kInf),
+         writeAndRead("DiscountOnCheck", "-inf", "-inf")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 123456.7),
+         writeAndRead("Quantity", "123457", "123456.7")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 0.000123456789),
+         writeAndRead("Quantity", "0.000123457", "0.000123456789")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 5e-324),
+         writeAndRead("Quantity", "4.94066e-324", "5e-324")},
+        {writeAndRead(&ci::Set_Quantity, &ci::Get_Quantity, 1e100),
+         writeAndRead("Quantity", "1e+100", "1e+100")},
+        {writeAndRead(&ci::Set_CheckType, &ci::Get_CheckType, std::numeric_limits<int>::min()),
+         writeAndRead("CheckType", "-2147483648", "-2147483648")},
+        {writeAndRead(&ci::Set_DocumentNumber, &ci::Get_DocumentNumber, 4294967295u),
+         writeAndRead("DocumentNumber", "4294967295", "4294967295")},
+        {writeAndRead(&ci::Set_Price, &ci::Get_Price, std::numeric_limits<std::int64_t>::min()),
+         writeAndRead("Price", "-9223372036854775808", "-9223372036854775808")},
+        {writeAndRead(&ci::Set_TagValueInt, &ci::Get_TagValueInt,
+                      std::numeric_limits<std::uint64_t>::max()),
+         writeAndRead("TagValueInt", "18446744073709551615", "18446744073709551615")},
+        {writeAndRead(&ci::Set_DelayOnDisconnect, &ci::Get_DelayOnDisconnect, 7),
+         writeAndRead("DelayOnDisconnect", "7", "1")},
+        {writeAndRead(&ci::Set_CutType, &ci::Get_CutType, false),
+         writeAndRead("CutType", "false", "false")},
+        {writeAndRead(&ci::Set_CutType, &ci::Get_CutType, true),
+         writeAndRead("CutType", "true", "true")},
+        {writeAndRead(&ci::Set_StringForPrinting, &ci::Get_StringForPrinting, ""),
+         writeAndRead("StringForPrinting", "", "")},
+        {writeAndRead(&ci::Set_StringForPrinting, &ci::Get_StringForPrinting,
+                      "{} {0} {:>9} %s %d \\ `"),
+         writeAndRead("StringForPrinting", "{} {0} {:>9} %s %d \\ `", "{} {0} {:>9} %s %d \\ `")},
+        {writeAndRead(&ci::Set_StringForPrinting, &ci::Get_StringForPrinting, "Товар 1"),
+         writeAndRead("StringForPrinting", "Товар 1", "Товар 1")},
+        {writeAndRead(&ci::Set_BlockData, &ci::Get_BlockData, ClassicBytes{0x00}),
+         writeAndRead("BlockData", "00", "00")},
+        {writeAndRead(&ci::Set_TLVData, &ci::Get_TLVData, ClassicBytes{0x0F, 0xF0, 0x5a, 0xC3}),
+         writeAndRead("TLVData", "0F F0 5A C3", "0F F0 5A C3")},
+        {writeAndRead(&ci::Set_FinishDocumentMode, &ci::Get_FinishDocumentMode,
+                      FinishDocumentMode::fdmTrailerEnabled),
+         writeAndRead("FinishDocumentMode", "fdmTrailerEnabled", "fdmTrailerEnabled")},
+        {writeAndRead(&ci::Set_BinaryConversion, &ci::Get_BinaryConversion,
+                      BinaryConversion::BINARY_CONVERSION_HEX),
+         writeAndRead("BinaryConversion", "BINARY_CONVERSION_HEX", "BINARY_CONVERSION_HEX")},
+        {writeAndRead(&ci::Set_CodePage, &ci::Get_CodePage, CodePage::CODE_PAGE_RUSSIAN),
+         writeAndRead("CodePage", "CODE_PAGE_RUSSIAN", "CODE_PAGE_RUSSIAN")},
+        {writeAndRead(&ci::Set_BarcodeAlignment, &ci::Get_BarcodeAlignment,
+                      static_cast<BarcodeAlignment>(-1)),
+         writeAndRead("BarcodeAlignment", "", "")},
+        {writeAndRead(&ci::Set_Password, &ci::Get_Password, 30),
+         writeAndRead("Password", "***", "***")},
+        {writeAndRead(&ci::Set_AuthData, &ci::Get_AuthData, ClassicBytes{0x01}),
+         writeAndRead("AuthData", "***", "***")},
+        {writeAndRead(&ci::Set_Token, &ci::Get_Token, "{}"), writeAndRead("Token", "***", "***")},
+    };
+    for (const auto& c : cases) {
+        classic_interface ci("kinds");
+        TraceCapture capture(ci);
+        c.action(ci);
+        EXPECT_EQ(capture.lines(), c.expected);
     }
 }
 

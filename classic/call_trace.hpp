@@ -1,50 +1,111 @@
 #pragma once
 
+#include <fmt/compile.h>
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "classic/property_kinds.hpp"
-#include "protocol/hex_text.hpp"
 
 namespace vestra {
 
 // The text that stands for a credential's value in trace lines, whatever the value.
-inline constexpr const char* kTraceSecretMask = "***";
+inline constexpr std::string_view kTraceSecretMask = "***";
 
-// Trace form of a value in an entry line: what a stream with boolalpha prints, byte arrays as
-// upper-case hex pairs with blanks, enumerations by name.
-template <class T>
-void printTraceValue(std::ostream& out, const T& value) {
-    out << value;
+// One trace line being put together; a call's lines fit in it without a heap allocation.
+using TraceLine = fmt::basic_memory_buffer<char, 256>;
+
+// The two forms of a value in trace lines. Entry lines show it as a stream with boolalpha
+// prints it (doubles with six significant digits); the exit line of a Get_ shows fmt's form
+// (the shortest exact double). Both are locale-free; they differ in doubles only.
+enum class TraceForm : std::uint8_t { Stream, Fmt };
+
+template <TraceForm F, std::integral T>
+requires(!std::same_as<T, bool>) void appendTraceValue(TraceLine& out, T value) {
+    const fmt::format_int digits(value);
+    out.append(digits.data(), digits.data() + digits.size());
 }
-inline void printTraceValue(std::ostream& out, const ClassicBytes& value) {
-    out << bytesToHex(value, false, true);
+template <TraceForm F>
+void appendTraceValue(TraceLine& out, bool value) {
+    out.append(value ? std::string_view("true") : std::string_view("false"));
 }
 
-// Trace form of a value in a Get_ exit line: fmt's forms (the shortest exact double).
+// Six significant digits hold every whole number below this one.
+inline constexpr double kWholeDigitsBelow = 1e6;
+
+template <TraceForm F>
+void appendTraceValue(TraceLine& out, double value) {
+    if constexpr (F == TraceForm::Stream) {
+        // Whole numbers below a million, the usual quantities, print as their digits in that
+        // form; the general formatting of a double costs several times as much.
+        if (value == std::trunc(value) && std::fabs(value) < kWholeDigitsBelow &&
+            !(value == 0 && std::signbit(value))) {
+            appendTraceValue<F>(out, static_cast<std::int64_t>(value));
+            return;
+        }
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.6g}"), value);
+    } else {
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), value);
+    }
+}
+template <TraceForm F>
+void appendTraceValue(TraceLine& out, std::string_view text) {
+    out.append(text);
+}
+template <TraceForm F>
+void appendTraceValue(TraceLine& out, const std::string& text) {
+    out.append(std::string_view(text));
+}
+template <TraceForm F, ClassicEnum E>
+void appendTraceValue(TraceLine& out, E value) {
+    out.append(enumName(value));
+}
+// Upper-case hex pairs separated by blanks.
+template <TraceForm F>
+void appendTraceValue(TraceLine& out, const ClassicBytes& bytes) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    out.reserve(out.size() + bytes.size() * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) out.push_back(' ');
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+}
+
+// Trace form of a value in a Get_ exit line, between back quotes.
 template <class T>
 std::string formatTraceResult(const T& value) {
-    return fmt::format("`{}`", value);
-}
-inline std::string formatTraceResult(const ClassicBytes& value) {
-    return fmt::format("`{}`", bytesToHex(value, false, true));
+    TraceLine line;
+    line.push_back('`');
+    appendTraceValue<TraceForm::Fmt>(line, value);
+    line.push_back('`');
+    return fmt::to_string(line);
 }
 
 // The trace of one call entering a classic interface: the entry line now, the end line when the
 // scope closes ("{}() ok", "{}() -> {}", or "{}() fail" while an exception leaves it, unless
 // the creator reports failures itself). Nothing is built when the logger does not admit the
-// level. Lives on the stack of one entry function; never copied.
+// level. Each line is built whole on the stack and handed to the logger as finished text (braces
+// in a value are no format fields). Lives on the stack of one entry function; never copied.
 class CallTrace {
   public:
     CallTrace(const std::shared_ptr<spdlog::logger>& logger, const char* name, bool noFailLine,
               spdlog::level::level_enum level)
         : logger_(logger), name_(name), noFailLine_(noFailLine), level_(level) {
-        if (admitted()) logger_->log(level_, fmt::format("{}()", name_));
+        if (!admitted()) return;
+        TraceLine line;
+        line.append(name_);
+        line.append(std::string_view("()"));
+        emit(line);
     }
 
     template <class T>
@@ -52,12 +113,12 @@ class CallTrace {
               spdlog::level::level_enum level, const T& value)
         : logger_(logger), name_(name), noFailLine_(noFailLine), level_(level) {
         if (!admitted()) return;
-        std::ostringstream line;
-        line << std::boolalpha << name_ << "(`";
-        printTraceValue(line, value);
-        line << "`)";
-        // A finished text: braces in the value are not format fields.
-        logger_->log(level_, spdlog::string_view_t(line.str()));
+        TraceLine line;
+        line.append(name_);
+        line.append(std::string_view("(`"));
+        appendTraceValue<TraceForm::Stream>(line, value);
+        line.append(std::string_view("`)"));
+        emit(line);
     }
 
     CallTrace(const CallTrace&) = delete;
@@ -67,19 +128,25 @@ class CallTrace {
         try {
             if (!admitted()) return;
             if (std::uncaught_exceptions() > exceptionsAtStart_) {
-                if (!noFailLine_) logger_->log(level_, "{}() fail", name_);
+                if (!noFailLine_) emitEnd("() fail");
             } else if (hasResult_) {
-                logger_->log(level_, "{}() -> {}", name_, result_);
+                emit(result_);
             } else {
-                logger_->log(level_, "{}() ok", name_);
+                emitEnd("() ok");
             }
         } catch (...) {
             // A trace line is never worth a failure of the call it traces.
         }
     }
 
-    void setResult(std::string text) {
-        result_ = std::move(text);
+    // The end line gives `value` in the Get_ form; call only where admitted().
+    template <class T>
+    void setResult(const T& value) {
+        result_.clear();
+        result_.append(name_);
+        result_.append(std::string_view("() -> `"));
+        appendTraceValue<TraceForm::Fmt>(result_, value);
+        result_.push_back('`');
         hasResult_ = true;
     }
 
@@ -87,13 +154,24 @@ class CallTrace {
     bool admitted() const { return logger_ && logger_->should_log(level_); }
 
   private:
+    void emit(const TraceLine& line) const {
+        logger_->log(level_, spdlog::string_view_t(line.data(), line.size()));
+    }
+
+    void emitEnd(std::string_view tail) const {
+        TraceLine line;
+        line.append(name_);
+        line.append(tail);
+        emit(line);
+    }
+
     const std::shared_ptr<spdlog::logger>& logger_;
-    const char* name_;
+    std::string_view name_;
     bool noFailLine_;
     spdlog::level::level_enum level_;
-    std::string result_;
     bool hasResult_ = false;
     int exceptionsAtStart_ = std::uncaught_exceptions();
+    TraceLine result_;
 };
 
 }  // namespace vestra

@@ -17,7 +17,11 @@ V traceGet(Impl& impl, const char* callName, bool secret, V (Impl::*getter)() co
     CallTrace trace(impl.logger, callName, false, spdlog::level::trace);
     V value = (impl.*getter)();
     if (trace.admitted()) {
-        trace.setResult(secret ? fmt::format("`{}`", kTraceSecretMask) : formatTraceResult(value));
+        if (secret) {
+            trace.setResult(kTraceSecretMask);
+        } else {
+            trace.setResult(value);
+        }
     }
     return value;
 }
@@ -26,8 +30,7 @@ template <class P>
 void traceSet(Impl& impl, const char* callName, bool secret, void (Impl::*setter)(P),
               std::type_identity_t<P> value) {
     if (secret) {
-        CallTrace trace(impl.logger, callName, false, spdlog::level::trace,
-                        std::string_view(kTraceSecretMask));
+        CallTrace trace(impl.logger, callName, false, spdlog::level::trace, kTraceSecretMask);
         (impl.*setter)(value);
     } else {
         CallTrace trace(impl.logger, callName, false, spdlog::level::trace, value);

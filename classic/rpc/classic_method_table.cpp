@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "classic/classic_interface.hpp"
+#include "classic/rpc/classic_name_index.hpp"
 #include "classic/rpc/classic_rpc_tables.hpp"
 
 namespace vestra {
@@ -17,16 +18,15 @@ constexpr classic_method_entry kMethods[] = {
 };
 #undef VESTRA_CLASSIC_METHOD
 
+constexpr auto kMethodOrder = classic_name_index::sorted_by_name(kMethods);
+static_assert(classic_name_index::names_unique(kMethods, kMethodOrder));
+
 }  // namespace
 
 std::span<const classic_method_entry> classic_methods() { return kMethods; }
 
 const classic_method_entry* find_classic_method(std::string_view name) {
-    for (const auto& row : kMethods) {
-        if (row.name_length == name.size() && std::string_view(row.name, row.name_length) == name)
-            return &row;
-    }
-    return nullptr;
+    return classic_name_index::find(kMethods, kMethodOrder, name);
 }
 
 }  // namespace vestra

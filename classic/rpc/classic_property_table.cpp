@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "classic/classic_interface.hpp"
+#include "classic/rpc/classic_name_index.hpp"
 #include "classic/rpc/classic_rpc_tables.hpp"
 #include "classic/rpc/json_conversions.hpp"
 
@@ -105,16 +106,15 @@ constexpr classic_property_entry kProperties[] = {
 #undef VESTRA_RPC_SET_Settable
 #undef VESTRA_RPC_SET_ReadOnly
 
+constexpr auto kPropertyOrder = classic_name_index::sorted_by_name(kProperties);
+static_assert(classic_name_index::names_unique(kProperties, kPropertyOrder));
+
 }  // namespace
 
 std::span<const classic_property_entry> classic_properties() { return kProperties; }
 
 const classic_property_entry* find_classic_property(std::string_view name) {
-    for (const auto& row : kProperties) {
-        if (row.name_length == name.size() && std::string_view(row.name, row.name_length) == name)
-            return &row;
-    }
-    return nullptr;
+    return classic_name_index::find(kProperties, kPropertyOrder, name);
 }
 
 }  // namespace vestra

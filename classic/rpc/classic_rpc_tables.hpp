@@ -34,8 +34,8 @@ struct classic_property_entry {
 std::span<const classic_method_entry> classic_methods();
 std::span<const classic_property_entry> classic_properties();
 
-// Linear scans in table order, the length compared before the bytes; null when no row has
-// exactly that name.
+// The row with exactly that name (case counts; names are unique in each table), or null. The
+// index they search is sorted while compiling.
 const classic_method_entry* find_classic_method(std::string_view name);
 const classic_property_entry* find_classic_property(std::string_view name);
 

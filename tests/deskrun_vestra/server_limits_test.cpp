@@ -188,12 +188,23 @@ TEST(ServerLimits, SessionBuffersShrinkAfterEachReply) {
     InProcessServer server;
     ASSERT_EQ(request(server.port, http::verb::post, "/classic/big").status, 201u);
     RpcClient client(server.port, "/classic/big");
-    const auto held = [&] {
+    const auto capacity = [&] {
         return server.on_io_thread([](deskrun::web_api& api) {
             return api.contexts.at("big")->session.lock()->buffer_capacity();
         });
     };
     const std::size_t bound = 3 * deskrun::ws_rpc_session::kKeptBufferBytes;
+    // The session gives its buffers back once its write of the reply completes, which may come
+    // after the client has read the reply: wait for that (a few seconds at most).
+    const auto held = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::size_t now = capacity();
+        while (now > bound && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            now = capacity();
+        }
+        return now;
+    };
 
     EXPECT_EQ(client.call(std::string(4 << 20, 'x')),
               R"({"jsonrpc":"2.0","error":{"code": -32700,"message":"Parse error"},"id":null})");

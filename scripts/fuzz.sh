@@ -6,6 +6,8 @@
 #
 #   VESTRA_FUZZ_BUILD    build folder (build-fuzz)
 #   VESTRA_FUZZ_SECONDS  run time of each target in seconds (60)
+#   VESTRA_FUZZ_CONFIGURE 0: use the build folder as it is configured (the test script's sanitizer
+#                         tree, which builds the targets too)
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${VESTRA_FUZZ_BUILD:-build-fuzz}
@@ -14,10 +16,12 @@ TARGETS="fuzz_v1_answer fuzz_v2_receive fuzz_v2_unstuff fuzz_dapi_document fuzz_
 JOBS=$(nproc)
 if [ "$JOBS" -gt 4 ]; then JOBS=4; fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DVESTRA_FUZZ=ON -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF \
-    >/dev/null
+if [ "${VESTRA_FUZZ_CONFIGURE:-1}" = 1 ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DVESTRA_FUZZ=ON -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF \
+        >/dev/null
+fi
 cmake --build "$BUILD" --target vestra_fuzzers -j "$JOBS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

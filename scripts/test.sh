@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs the whole test suite; then runs it again in an optimised Release build. Exits non-zero
-# on any failure.
+# and runs the whole test suite; then runs it again in an optimised Release build, then the fuzz
+# targets for a short while each. Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 # Minutes since the given start (seconds since the epoch), with one decimal.
@@ -11,9 +11,14 @@ script_start=$(date +%s)
 install_min=$(minutes_since "$script_start")
 pass_start=$(date +%s)
 BUILD=${VESTRA_TEST_BUILD:-build-test}
-# Line tables are all a sanitizer report needs of the debug information, and cheaper to build.
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESTRA_SANITIZE=ON \
-    -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 >/dev/null
+# The sanitizer pass and the fuzzers share one tree: clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer with the fuzzer's coverage, unoptimised, line tables only (all a
+# report needs). One build of the libraries serves the tests and the fuzz targets, and clang
+# builds it in about half the time GCC takes for the sanitized tree alone.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" \
+    "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only" -DVESTRA_FUZZ=ON -DVESTRA_TESTS=ON \
+    -DVESTRA_TEST_SHARDS=4 >/dev/null
 cmake --build "$BUILD"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -50,7 +55,9 @@ if [ -x scripts/fuzz.sh ]; then
     # script within its time on a two-core machine.
     fuzz_seconds=30
     if [ "$(nproc)" -lt 4 ]; then fuzz_seconds=15; fi
-    VESTRA_FUZZ_SECONDS=${VESTRA_FUZZ_SECONDS:-$fuzz_seconds} ./scripts/fuzz.sh | tee "$BUILD/fuzz.log" || true
+    # The targets are built already, in the sanitizer pass's tree.
+    VESTRA_FUZZ_BUILD="$BUILD" VESTRA_FUZZ_CONFIGURE=0 \
+        VESTRA_FUZZ_SECONDS=${VESTRA_FUZZ_SECONDS:-$fuzz_seconds} ./scripts/fuzz.sh | tee "$BUILD/fuzz.log" || true
     fuzz_summary=$(grep -E '^fuzz: [0-9]+ passed' "$BUILD/fuzz.log" || echo "fuzz: did not finish")
     echo "$fuzz_summary" | grep -q ', 0 failed$' || status=1
 fi

@@ -1,5 +1,5 @@
 // A receipt of the older commands (open, 20 items, close: 22 commands) against a V1 device that
-// answers at once on the caller's thread (bench/bench_classic_receipt_io.hpp):
+// answers at once on the caller's thread (bench/canned_answer_io.hpp):
 //   facade    the 22 commands straight through NativeFiscalPrinter
 //   classic   the same 22 calls through classic_interface, inputs set beforehand: twenty equal
 //             item lines, so no property changes between the calls
@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -31,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_classic_receipt_io.hpp"
+#include "bench/canned_answer_io.hpp"
 #include "bench/one_core_rounds.hpp"
 #include "classic/classic_interface.hpp"
 #include "classic/classic_interface_impl.hpp"
@@ -43,10 +42,8 @@
 namespace {
 
 using vestra::bench::alternating;
-using vestra::bench::largest;
-using vestra::bench::median;
-using vestra::bench::pinToOneCore;
-using vestra::bench::smallest;
+using vestra::bench::microsEach;
+using vestra::bench::RoundFigures;
 
 constexpr int kItems = 20;
 constexpr int kBurst = 50;  // receipts per side and round
@@ -61,7 +58,7 @@ std::unique_ptr<vestra::KorvelFiscalPrinter> makeDevice() {
     const std::uint8_t op = 1;
     const std::map<std::uint8_t, std::vector<std::uint8_t>> answers{
         {0x8D, {op}}, {0x80, {op}}, {0x85, {op, 0, 0, 0, 0, 0}}};
-    auto io = std::make_unique<vestra_bench::ReceiptAnswerIo>(answers);
+    auto io = std::make_unique<vestra_bench::CannedAnswerIo>(answers);
     io->setTimeout(kTimeoutMs);
     auto protocol = std::make_unique<vestra::ProtocolV1>(std::move(io));
     protocol->setTimeout(kTimeoutMs);
@@ -154,14 +151,6 @@ bool rpcReceipt(vestra::classic_interface& ci, const std::vector<std::string>& r
     return true;
 }
 
-template <typename Receipt>
-double microsPerReceipt(Receipt&& receipt, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBurst && ok; ++i) ok = receipt();
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    return took.count() / kBurst;
-}
-
 void ClassicReceipt(benchmark::State& state) {
     const Names equalNames = itemNames(true);
     const Names posNames = itemNames(false);
@@ -188,41 +177,30 @@ void ClassicReceipt(benchmark::State& state) {
         state.SkipWithError(failed);
         return;
     }
-    bool ok = true;
-    std::vector<double> facade, viaClassic, facadePos, viaPos, viaRpc;
-    std::vector<double> ratios, posRatios, rpcRatios;
+    RoundFigures rounds;
     for (auto _ : state) {
         const auto [f, c] = alternating(
             state.iterations(),
-            [&] { return microsPerReceipt([&] { return facadeReceipt(native, equalNames); }, ok); },
-            [&] { return microsPerReceipt([&] { return classicReceipt(classic); }, ok); });
+            [&] { return microsEach(kBurst, [&] { return facadeReceipt(native, equalNames); }); },
+            [&] { return microsEach(kBurst, [&] { return classicReceipt(classic); }); });
         const auto [fp, p] = alternating(
             state.iterations(),
-            [&] { return microsPerReceipt([&] { return facadeReceipt(native, posNames); }, ok); },
-            [&] { return microsPerReceipt([&] { return posReceipt(pos, posNames); }, ok); });
-        const double r = microsPerReceipt([&] { return rpcReceipt(rpc, requests, reply); }, ok);
-        if (!ok) {
+            [&] { return microsEach(kBurst, [&] { return facadeReceipt(native, posNames); }); },
+            [&] { return microsEach(kBurst, [&] { return posReceipt(pos, posNames); }); });
+        const double r = microsEach(kBurst, [&] { return rpcReceipt(rpc, requests, reply); });
+        if (f == 0 || c == 0 || fp == 0 || p == 0 || r == 0) {
             state.SkipWithError("a receipt failed");
             break;
         }
-        facade.push_back(f);
-        viaClassic.push_back(c);
-        facadePos.push_back(fp);
-        viaPos.push_back(p);
-        viaRpc.push_back(r);
-        ratios.push_back(c / f);
-        posRatios.push_back(p / fp);
-        rpcRatios.push_back(r / fp);
+        rounds.add("facade_us", f);
+        rounds.add("classic_us", c);
+        rounds.add("pos_us", p);
+        rounds.add("json_rpc_us", r);
+        rounds.add("classic/facade", c / f);
+        rounds.add("pos/facade", p / fp);
+        rounds.add("json_rpc/facade", r / fp);
     }
-    state.counters["facade_us"] = median(facade);
-    state.counters["classic_us"] = median(viaClassic);
-    state.counters["pos_us"] = median(viaPos);
-    state.counters["json_rpc_us"] = median(viaRpc);
-    state.counters["classic/facade"] = median(ratios);
-    state.counters["min_ratio"] = smallest(ratios);
-    state.counters["max_ratio"] = largest(ratios);
-    state.counters["pos/facade"] = median(posRatios);
-    state.counters["json_rpc/facade"] = median(rpcRatios);
+    rounds.report(state, "classic/facade", "ratio");
 }
 
 BENCHMARK(ClassicReceipt)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -232,13 +210,8 @@ BENCHMARK(ClassicReceipt)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRea
 int main(int argc, char** argv) {
     // Before the first logger and the first thread: both inherit what is set here.
     setenv("VESTRA_LOG_PATH", "/tmp/bench_classic_receipt.log", 0);
-    if (!pinToOneCore()) return 1;
     const char* flags = std::getenv("VESTRA_LOG_FLAGS");
     benchmark::AddCustomContext("VESTRA_LOG_FLAGS", flags != nullptr ? flags : "unset (all on)");
     benchmark::AddCustomContext("VESTRA_LOG_PATH", std::getenv("VESTRA_LOG_PATH"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vestra::bench::runOnOneCore(argc, argv);
 }

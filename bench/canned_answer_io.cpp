@@ -11,26 +11,47 @@ namespace {
 using vestra::ProtocolV1;
 using vestra::ProtocolV2;
 
+constexpr std::size_t kCodes = 256;
+constexpr std::uint8_t kNotSupported = 0x37;
+
+// ACK and the frame of an answer's command bytes.
+std::vector<std::uint8_t> v1Reply(const std::vector<std::uint8_t>& command) {
+    const auto len = static_cast<std::uint8_t>(command.size());
+    std::vector<std::uint8_t> reply{ProtocolV1::ACK, ProtocolV1::STX, len};
+    reply.reserve(command.size() + 4);
+    std::uint8_t lrc = len;
+    for (const std::uint8_t b : command) {
+        reply.push_back(b);
+        lrc ^= b;
+    }
+    reply.push_back(lrc);
+    return reply;
+}
+
 }  // namespace
 
+// The transport's hex trace belongs to the driver's cost and goes to the log output like a real
+// transport's: with a log file, the trace lines are written there too.
 CannedAnswerIo::CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer)
     : InProcessIo(linkwork::getLogger(linkwork::objectLoggerName("CannedAnswerIo", this)),
                   linkwork::ioTraceMerged(), linkwork::ioTraceEnabled()),
       framing_(framing),
-      answer_(std::move(answer)) {
-    // The transport's hex trace belongs to the driver's cost and goes to the log output like a
-    // real transport's: with a log file, the trace lines are written there too.
-    const auto len = static_cast<std::uint8_t>(answer_.size());
-    v1Reply_.reserve(answer_.size() + 4);
-    v1Reply_.push_back(ProtocolV1::ACK);
-    v1Reply_.push_back(ProtocolV1::STX);
-    v1Reply_.push_back(len);
-    std::uint8_t lrc = len;
-    for (const std::uint8_t b : answer_) {
-        v1Reply_.push_back(b);
-        lrc ^= b;
+      answer_(std::move(answer)),
+      v1Replies_(kCodes, v1Reply(answer_)) {}
+
+CannedAnswerIo::CannedAnswerIo(const std::map<std::uint8_t, std::vector<std::uint8_t>>& answers)
+    : InProcessIo(linkwork::getLogger(linkwork::objectLoggerName("CannedAnswerIo", this)),
+                  linkwork::ioTraceMerged(), linkwork::ioTraceEnabled()),
+      framing_(Framing::V1) {
+    v1Replies_.reserve(kCodes);
+    for (std::size_t code = 0; code < kCodes; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        const auto it = answers.find(c);
+        std::vector<std::uint8_t> command{c, it != answers.end() ? std::uint8_t{0} : kNotSupported};
+        if (it != answers.end())
+            command.insert(command.end(), it->second.begin(), it->second.end());
+        v1Replies_.push_back(v1Reply(command));
     }
-    v1Reply_.push_back(lrc);
 }
 
 bool CannedAnswerIo::clearReceiveBuffer() {
@@ -54,13 +75,13 @@ std::int64_t CannedAnswerIo::readSome(std::uint8_t* data, std::size_t length) {
     return static_cast<std::int64_t>(handOut(pending_, next_, data, length));
 }
 
-void CannedAnswerIo::answerV1(const std::uint8_t* data, std::size_t) {
+void CannedAnswerIo::answerV1(const std::uint8_t* data, std::size_t length) {
     pending_.clear();
     next_ = 0;
     if (data[0] == ProtocolV1::ENQ) {
         pending_.push_back(ProtocolV1::NAK);
-    } else if (data[0] == ProtocolV1::STX) {
-        pending_ = v1Reply_;
+    } else if (data[0] == ProtocolV1::STX && length > 2) {
+        pending_ = v1Replies_[data[2]];
     }
     // The driver's ACK of an answer needs no reply.
 }

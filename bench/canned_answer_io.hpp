@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "tests/support/in_process_io.hpp"
@@ -13,11 +14,15 @@ enum class Framing { V1, V2 };
 // A device that answers every request with the same answer at once, on the caller's thread: what
 // remains of a command's time is the driver's own work (serialise, frame, parse). It speaks the
 // link control both framings need to connect: NAK to ENQ in V1, an answer to the synchronisation
-// packet in V2; V2 answers carry the request's packet id.
+// packet in V2; V2 answers carry the request's packet id. In V1 it may instead keep an answer for
+// each command code.
 class CannedAnswerIo : public vestra_test::InProcessIo {
   public:
     // `answer`: the answer's command bytes (echoed code, result, fields).
     CannedAnswerIo(Framing framing, std::vector<std::uint8_t> answer);
+    // V1. `answers`: by command code, the answer's fields after the result byte; any other code
+    // is answered "not supported" (55).
+    explicit CannedAnswerIo(const std::map<std::uint8_t, std::vector<std::uint8_t>>& answers);
 
     bool clearReceiveBuffer() override;
 
@@ -35,7 +40,8 @@ class CannedAnswerIo : public vestra_test::InProcessIo {
 
     Framing framing_;
     std::vector<std::uint8_t> answer_;
-    std::vector<std::uint8_t> v1Reply_;  // ACK and the answer frame, built once
+    // By command code: ACK and the answer frame, built once.
+    std::vector<std::vector<std::uint8_t>> v1Replies_;
     std::vector<std::uint8_t> pending_;  // what the next reads hand out
     std::size_t next_ = 0;
     std::vector<std::uint8_t> scratch_;

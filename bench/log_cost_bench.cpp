@@ -15,10 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +28,7 @@
 
 #include "bench/canned_answer_io.hpp"
 #include "bench/one_core_rounds.hpp"
+#include "bench/run_to_exit.hpp"
 #include "bench/short_status.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "protocol/protocol_v1.hpp"
@@ -40,10 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vestra::bench::alternating;
-using vestra::bench::largest;
-using vestra::bench::median;
-using vestra::bench::pinToOneCore;
-using vestra::bench::smallest;
+using vestra::bench::RoundFigures;
 
 constexpr const char* kChildVariable = "VESTRA_LOG_COST_CHILD";
 constexpr int kWarmUp = 20000;
@@ -96,26 +92,20 @@ double nsPerCommand(const fs::path& dir, const std::vector<std::string>& logSett
     const std::string resultPath = (dir / "result").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, resultPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_addopen(&actions, 1, resultPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const bool ran = vestra::bench::runToExit(argv, envp.data(), actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 0;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 0;
-    }
     double ns = 0;
     std::ifstream(resultPath) >> ns;
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ns : 0;
+    return ran ? ns : 0;
 }
 
 fs::path makeLogFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/vestra-log-cost-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vestra-log-cost-XXXXXX";
     return ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
 }
 
@@ -127,26 +117,22 @@ void DefaultLogSwitchesToFile(benchmark::State& state) {
     }
     const std::vector<std::string> off{"VESTRA_LOG_FLAGS=0"};
     const std::vector<std::string> on{};
-    std::vector<double> offTimes, onTimes, added, ratios;
+    RoundFigures rounds;
     for (auto _ : state) {
-        const auto [a, b] = alternating(state.iterations(), [&] { return nsPerCommand(dir, off); },
-                                        [&] { return nsPerCommand(dir, on); });
+        const auto [a, b] = alternating(
+            state.iterations(), [&] { return nsPerCommand(dir, off); },
+            [&] { return nsPerCommand(dir, on); });
         if (a == 0 || b == 0) {
             state.SkipWithError("a child run failed");
             break;
         }
-        offTimes.push_back(a);
-        onTimes.push_back(b);
-        added.push_back((b - a) / 1000);
-        ratios.push_back(b / a);
+        rounds.add("off_ns", a);
+        rounds.add("on_ns", b);
+        rounds.add("log_us", (b - a) / 1000);
+        rounds.add("on/off", b / a);
     }
     fs::remove_all(dir);
-    state.counters["off_ns"] = median(offTimes);
-    state.counters["on_ns"] = median(onTimes);
-    state.counters["log_us"] = median(added);
-    state.counters["min_log_us"] = smallest(added);
-    state.counters["max_log_us"] = largest(added);
-    state.counters["on/off"] = median(ratios);
+    rounds.report(state, "log_us", "log_us");
 }
 
 BENCHMARK(DefaultLogSwitchesToFile)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -155,12 +141,7 @@ BENCHMARK(DefaultLogSwitchesToFile)->Iterations(8)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     if (std::getenv(kChildVariable) != nullptr) return runChild();
-    if (!pinToOneCore()) return 1;
     const char* tmp = std::getenv("TMPDIR");
     benchmark::AddCustomContext("log folder under", tmp != nullptr ? tmp : "/tmp");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vestra::bench::runOnOneCore(argc, argv);
 }

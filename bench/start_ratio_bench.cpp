@@ -12,26 +12,21 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/one_core_rounds.hpp"
+#include "bench/run_to_exit.hpp"
 
 extern char** environ;
 
 namespace {
 
 using vestra::bench::alternating;
-using vestra::bench::largest;
-using vestra::bench::median;
-using vestra::bench::pinToOneCore;
-using vestra::bench::smallest;
+using vestra::bench::microsEach;
+using vestra::bench::RoundFigures;
 
 constexpr int kBurst = 100;
 
@@ -40,24 +35,13 @@ bool runOnce(const std::vector<std::string>& command, const posix_spawn_file_act
     std::vector<char*> argv;
     for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return vestra::bench::runToExit(argv.data(), environ, actions);
 }
 
 // Microseconds per process over one burst; 0 when a run fails.
 double usPerProcess(const std::vector<std::string>& command,
                     const posix_spawn_file_actions_t& actions) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBurst; ++i) {
-        if (!runOnce(command, actions)) return 0;
-    }
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    return took.count() / kBurst;
+    return microsEach(kBurst, [&] { return runOnce(command, actions); });
 }
 
 std::string deskrunPath() {
@@ -73,25 +57,21 @@ void DeskrunVersionToTrue(benchmark::State& state) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
-    std::vector<double> trueTimes, deskrunTimes, ratios;
+    RoundFigures rounds;
     for (auto _ : state) {
-        const auto [t, d] =
-            alternating(state.iterations(), [&] { return usPerProcess(trueCommand, actions); },
-                        [&] { return usPerProcess(deskrunCommand, actions); });
+        const auto [t, d] = alternating(
+            state.iterations(), [&] { return usPerProcess(trueCommand, actions); },
+            [&] { return usPerProcess(deskrunCommand, actions); });
         if (t == 0 || d == 0) {
             state.SkipWithError(("cannot run " + deskrunCommand[0] + " -v").c_str());
             break;
         }
-        trueTimes.push_back(t);
-        deskrunTimes.push_back(d);
-        ratios.push_back(d / t);
+        rounds.add("true_us", t);
+        rounds.add("deskrun_us", d);
+        rounds.add("deskrun/true", d / t);
     }
     posix_spawn_file_actions_destroy(&actions);
-    state.counters["true_us"] = median(trueTimes);
-    state.counters["deskrun_us"] = median(deskrunTimes);
-    state.counters["deskrun/true"] = median(ratios);
-    state.counters["min_ratio"] = smallest(ratios);
-    state.counters["max_ratio"] = largest(ratios);
+    rounds.report(state, "deskrun/true", "ratio");
 }
 
 BENCHMARK(DeskrunVersionToTrue)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -101,11 +81,6 @@ BENCHMARK(DeskrunVersionToTrue)->Iterations(10)->Unit(benchmark::kMillisecond)->
 int main(int argc, char** argv) {
     // Before the first child: each inherits the core and a log file that costs nothing.
     setenv("VESTRA_LOG_PATH", "/dev/null", 0);
-    if (!pinToOneCore()) return 1;
     benchmark::AddCustomContext("deskrun", deskrunPath());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vestra::bench::runOnOneCore(argc, argv);
 }

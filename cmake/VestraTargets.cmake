@@ -38,6 +38,8 @@ endif()
 # that do not use them than parsing them costs in the few that do.
 option(VESTRA_PCH "Precompiled headers for the standard library, fmt, spdlog and GoogleTest" ON)
 option(VESTRA_UNITY_TESTS "Compile the files of each test program a few at a time" ON)
+set(VESTRA_TEST_CXX_FLAGS "" CACHE STRING
+    "Compile options of the test programs' own files, after the build type's (the test script's Release pass: -O1)")
 set(vestra_pch_headers <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional>
     <map> <memory> <mutex> <optional> <stdexcept> <string> <string_view> <utility> <vector>
     <fmt/format.h> <spdlog/logger.h>)
@@ -55,6 +57,7 @@ function(vestra_reuse_pch target donor)
     set(headers ${vestra_pch_headers})
     if(donor STREQUAL "vestra_pch_test")
       target_link_libraries(${donor} PUBLIC GTest::gtest GTest::gmock)
+      target_compile_options(${donor} PRIVATE ${VESTRA_TEST_CXX_FLAGS})
       # Most tests reach the simulator over loopback TCP, or speak JSON: Asio's socket and
       # Boost.JSON are parsed by most test files, unlike most library files.
       list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <boost/asio/io_context.hpp>
@@ -95,6 +98,7 @@ function(vestra_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                         vestra_lean_start)
+  target_compile_options(${name} PRIVATE ${VESTRA_TEST_CXX_FLAGS})
   if(NOT ARG_NO_PCH)
     vestra_reuse_pch(${name} vestra_pch_test)
   endif()

@@ -41,8 +41,11 @@ if [ "$lto" = auto ]; then
     if [ "$(nproc)" -ge 4 ]; then lto=1; else lto=0; fi
 fi
 if [ "$lto" = 1 ]; then lto=ON; else lto=OFF; fi
+# The test programs' own files are compiled at -O1: the faults this pass is for lie in the
+# libraries, which keep -O2, and the test files then compile in about three quarters of the time.
 cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-    -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 -DVESTRA_LTO=$lto >/dev/null
+    -DVESTRA_SANITIZE=OFF -DVESTRA_TESTS=ON -DVESTRA_TEST_SHARDS=4 -DVESTRA_LTO=$lto \
+    -DVESTRA_TEST_CXX_FLAGS=-O1 >/dev/null
 cmake --build "$RELEASE" -j "$(nproc)"
 { ctest --test-dir "$RELEASE" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$RELEASE/ctest.rc"; } \
     | tee "$RELEASE/ctest.log"

@@ -1,11 +1,11 @@
 // Fiscal storage: its status, the registration and closing reports, and the older fiscalisation
 // of the device with its read-back.
-#include <cctype>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "classic/classic_interface_impl.hpp"
+#include "classic/decimal_text.hpp"
 #include "classic/range_checks.hpp"
 #include "commands/fs_document_commands.hpp"
 #include "commands/fs_status_commands.hpp"
@@ -43,26 +43,6 @@ void writeFiscalDocument(Impl& impl, std::uint32_t fdNumber, std::uint32_t fisca
 void writeDateTime(Impl& impl, std::int64_t value) {
     impl.Time.set(value);
     impl.Date.set(impl.Time.get());
-}
-
-// A registration number or taxpayer number as the fiscalisation command takes it: decimal
-// digits after optional white space. The device keeps the number for good, so a text that
-// would be cut or read in part is refused rather than sent as some other number.
-std::uint64_t parseRegistrationNumber(const PropertyCell<std::string>& cell, std::uint64_t limit) {
-    const std::string text = cell.get();
-    std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) throwOutOfRange(cell.name());
-    if (at == text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) {
-        throw std::invalid_argument("invalid stoull argument");
-    }
-    std::uint64_t value = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-        if (value >= limit) throwOutOfRange(cell.name());
-    }
-    if (at != text.size()) throwOutOfRange(cell.name());
-    return value;
 }
 
 }  // namespace
@@ -195,8 +175,8 @@ void classic_interface::Impl::FNResetState() {
 // ---- fiscalisation ----
 
 void classic_interface::Impl::Fiscalization() {
-    const std::uint64_t inn = parseRegistrationNumber(INN, kInnLimit);
-    const std::uint64_t rnm = parseRegistrationNumber(RNM, kRnmLimit);
+    const std::uint64_t inn = parseDecimalUint64(INN.get(), kInnLimit - 1, INN.name());
+    const std::uint64_t rnm = parseDecimalUint64(RNM.get(), kRnmLimit - 1, RNM.name());
     const std::uint32_t newPassword = NewPasswordTI.get();
     const auto r = device->getNative().fiscalization(newPassword, rnm, inn);
     checkResult(r);

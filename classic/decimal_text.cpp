@@ -50,8 +50,9 @@ std::uint64_t parseDecimalUint64(std::string_view text, std::uint64_t max, std::
         if (!tooLarge) value = value * 10 + digit;
         ++end;
     }
+    if (sign) throwInvalidProperty(name);
     if (end == firstDigit) throw std::invalid_argument("invalid stoull argument");
-    if (sign || end != text.size() || tooLarge || value > max) throwInvalidProperty(name);
+    if (end != text.size() || tooLarge || value > max) throwInvalidProperty(name);
     return value;
 }
 

@@ -12,9 +12,10 @@ namespace vestra {
 std::int32_t parseDecimalInt32(std::string_view text);
 
 // An identifier or code as an unsigned decimal number: leading white space skipped, then digits
-// to the end of the text. Throws std::invalid_argument "invalid stoull argument" without a digit;
-// a sign, any character after the digits or a value above `max` (one beyond 64 bits included)
-// fails with OutOfRangeException naming `name`, since a cut or wrapped number names another.
+// to the end of the text. A sign fails with OutOfRangeException naming `name`; otherwise throws
+// std::invalid_argument "invalid stoull argument" without a digit; any character after the digits
+// or a value above `max` (one beyond 64 bits included) fails with OutOfRangeException naming
+// `name`, since a cut or wrapped number names another.
 std::uint64_t parseDecimalUint64(std::string_view text, std::uint64_t max, std::string_view name);
 
 }  // namespace vestra

@@ -7,7 +7,7 @@
 #include "classic/call_trace.hpp"
 #include "classic/classic_interface_impl.hpp"
 #include "commands/base_response.hpp"
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/logger.hpp"

@@ -7,7 +7,7 @@
 #include "classic/com_port_number.hpp"
 #include "classic/range_checks.hpp"
 #include "classic/raw_answer.hpp"
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/device_discoverer.hpp"
 #include "device/fdo_sender_config.hpp"

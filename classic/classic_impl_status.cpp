@@ -4,7 +4,7 @@
 
 #include "classic/classic_interface_impl.hpp"
 #include "classic/range_checks.hpp"
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/status_commands.hpp"
 #include "device/korvel_fiscal_printer.hpp"

@@ -4,7 +4,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "dapi/base64.hpp"
 #include "dapi/result_json.hpp"
 #include "protocol/code_page.hpp"

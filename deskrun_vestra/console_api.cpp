@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "deskrun_vestra/string_view_matcher.hpp"
 #include "quillon/route_rule.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
 #include "deskrun_vestra/console_main.hpp"

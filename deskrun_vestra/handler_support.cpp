@@ -3,7 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_options.hpp"
 

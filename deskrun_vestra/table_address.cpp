@@ -3,7 +3,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "deskrun_vestra/handler_support.hpp"
 #include "protocol/exceptions.hpp"
 

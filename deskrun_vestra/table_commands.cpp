@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/device_context.hpp"
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
 #include "deskrun_vestra/table_address.hpp"

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "commands/default_settings.hpp"
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
 #include "device/korvel_fiscal_printer.hpp"

@@ -1,5 +1,5 @@
 // Texts of result codes: the device's own where it can describe its codes, else the catalogue's.
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "protocol/code_page.hpp"

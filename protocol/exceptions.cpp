@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace vestra {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "linkwork/driver_log_flags.hpp"
 #include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"

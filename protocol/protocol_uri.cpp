@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/log_flags.hpp"
 #include "linkwork/logger.hpp"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"

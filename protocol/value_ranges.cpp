@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {

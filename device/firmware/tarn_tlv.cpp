@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra::tarn {

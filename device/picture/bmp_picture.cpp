@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra::picture {

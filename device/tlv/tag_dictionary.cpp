@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "device/tlv/tag_formatters.hpp"
 #include "protocol/exceptions.hpp"
 

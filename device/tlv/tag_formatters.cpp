@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 #include "device/tlv/tlv_values.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "classic/classic_interface_impl.hpp"
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/exceptions.hpp"
 #include "tests/classic/classic_bench.hpp"
 #include "tests/sim/pty_front_end.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "tests/dapi/dapi_session.hpp"
 
 namespace vestra::dapi::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "tests/dapi/dapi_session.hpp"
 
 namespace vestra::dapi::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/string_view_matcher.hpp"
 #include "tests/deskrun_vestra/hostile_files.hpp"
 #include "tests/deskrun_vestra/process_runner.hpp"

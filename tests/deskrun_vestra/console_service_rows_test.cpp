@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "device/korvel_fiscal_printer.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "linkwork/io_layer.hpp"
 #include "protocol/byte_stream.hpp"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/messages/format_message.hpp"
+#include "messages/format_message.hpp"
 
 namespace vestra {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/messages/language.hpp"
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/language.hpp"
+#include "messages/message_catalogue.hpp"
 
 // getLanguage decides once per process, so this program calls it only in forked children.
 

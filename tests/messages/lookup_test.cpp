@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace vestra {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 namespace vestra::messages {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace vestra {
 namespace exceptions_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "tests/classic/admin/admin_bench.hpp"
 #include "tests/support/local_time.hpp"
 

@@ -33,7 +33,7 @@ const char* operationRegisterName(std::int32_t number, int lang);
 const char* modelParameterName(std::int32_t number, int lang);
 
 // The unformatted text of a configuration message, or null when the table lacks the key; the
-// formatting front end is formatMessage in "commands/messages/format_message.hpp".
+// formatting front end is formatMessage in "messages/format_message.hpp".
 const char* configMessageText(std::int32_t key, int lang);
 
 }  // namespace vestra

@@ -1,4 +1,4 @@
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 namespace vestra::messages {
 namespace {
@@ -6,47 +6,47 @@ namespace {
 #define VESTRA_MESSAGE(key, text) {key, text},
 
 constexpr MessageEntry kCommandNames[] = {
-#include "commands/messages/command_names.def"
+#include "messages/command_names.def"
 };
 static_assert(isStrictlySorted(kCommandNames) && hasOnlyNonEmptyTexts(kCommandNames));
 
 constexpr MessageEntry kDeviceModesEn[] = {
-#include "commands/messages/device_modes_en.def"
+#include "messages/device_modes_en.def"
 };
 static_assert(isStrictlySorted(kDeviceModesEn) && hasOnlyNonEmptyTexts(kDeviceModesEn));
 
 constexpr MessageEntry kDeviceModesRu[] = {
-#include "commands/messages/device_modes_ru.def"
+#include "messages/device_modes_ru.def"
 };
 static_assert(isStrictlySorted(kDeviceModesRu) && hasOnlyNonEmptyTexts(kDeviceModesRu));
 
 constexpr MessageEntry kDeviceAdvancedModesEn[] = {
-#include "commands/messages/device_advanced_modes_en.def"
+#include "messages/device_advanced_modes_en.def"
 };
 static_assert(isStrictlySorted(kDeviceAdvancedModesEn) && hasOnlyNonEmptyTexts(kDeviceAdvancedModesEn));
 
 constexpr MessageEntry kDeviceAdvancedModesRu[] = {
-#include "commands/messages/device_advanced_modes_ru.def"
+#include "messages/device_advanced_modes_ru.def"
 };
 static_assert(isStrictlySorted(kDeviceAdvancedModesRu) && hasOnlyNonEmptyTexts(kDeviceAdvancedModesRu));
 
 constexpr MessageEntry kDeviceCodesEn[] = {
-#include "commands/messages/device_codes_en.def"
+#include "messages/device_codes_en.def"
 };
 static_assert(isStrictlySorted(kDeviceCodesEn) && hasOnlyNonEmptyTexts(kDeviceCodesEn));
 
 constexpr MessageEntry kDeviceCodesRu[] = {
-#include "commands/messages/device_codes_ru.def"
+#include "messages/device_codes_ru.def"
 };
 static_assert(isStrictlySorted(kDeviceCodesRu) && hasOnlyNonEmptyTexts(kDeviceCodesRu));
 
 constexpr MessageEntry kModelParametersEn[] = {
-#include "commands/messages/model_parameters_en.def"
+#include "messages/model_parameters_en.def"
 };
 static_assert(isStrictlySorted(kModelParametersEn) && hasOnlyNonEmptyTexts(kModelParametersEn));
 
 constexpr MessageEntry kModelParametersRu[] = {
-#include "commands/messages/model_parameters_ru.def"
+#include "messages/model_parameters_ru.def"
 };
 static_assert(isStrictlySorted(kModelParametersRu) && hasOnlyNonEmptyTexts(kModelParametersRu));
 

@@ -1,4 +1,4 @@
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 #include <algorithm>
 

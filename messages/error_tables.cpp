@@ -1,4 +1,4 @@
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 namespace vestra::messages {
 namespace {
@@ -6,27 +6,27 @@ namespace {
 #define VESTRA_MESSAGE(key, text) {key, text},
 
 constexpr MessageEntry kFsErrorsEn[] = {
-#include "commands/messages/fs_errors_en.def"
+#include "messages/fs_errors_en.def"
 };
 static_assert(isStrictlySorted(kFsErrorsEn) && hasOnlyNonEmptyTexts(kFsErrorsEn));
 
 constexpr MessageEntry kDriverErrorsEn[] = {
-#include "commands/messages/driver_errors_en.def"
+#include "messages/driver_errors_en.def"
 };
 static_assert(isStrictlySorted(kDriverErrorsEn) && hasOnlyNonEmptyTexts(kDriverErrorsEn));
 
 constexpr MessageEntry kDeviceErrorsRu[] = {
-#include "commands/messages/device_errors_ru.def"
+#include "messages/device_errors_ru.def"
 };
 static_assert(isStrictlySorted(kDeviceErrorsRu) && hasOnlyNonEmptyTexts(kDeviceErrorsRu));
 
 constexpr MessageEntry kFsErrorsRu[] = {
-#include "commands/messages/fs_errors_ru.def"
+#include "messages/fs_errors_ru.def"
 };
 static_assert(isStrictlySorted(kFsErrorsRu) && hasOnlyNonEmptyTexts(kFsErrorsRu));
 
 constexpr MessageEntry kDriverErrorsRu[] = {
-#include "commands/messages/driver_errors_ru.def"
+#include "messages/driver_errors_ru.def"
 };
 static_assert(isStrictlySorted(kDriverErrorsRu) && hasOnlyNonEmptyTexts(kDriverErrorsRu));
 

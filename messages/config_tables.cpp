@@ -1,4 +1,4 @@
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 namespace vestra::messages {
 namespace {
@@ -6,22 +6,22 @@ namespace {
 #define VESTRA_MESSAGE(key, text) {key, text},
 
 constexpr MessageEntry kConfigMessagesEn[] = {
-#include "commands/messages/config_messages_en.def"
+#include "messages/config_messages_en.def"
 };
 static_assert(isStrictlySorted(kConfigMessagesEn) && hasOnlyNonEmptyTexts(kConfigMessagesEn));
 
 constexpr MessageEntry kConfigMessagesRu[] = {
-#include "commands/messages/config_messages_ru.def"
+#include "messages/config_messages_ru.def"
 };
 static_assert(isStrictlySorted(kConfigMessagesRu) && hasOnlyNonEmptyTexts(kConfigMessagesRu));
 
 constexpr MessageEntry kLogicErrorsEn[] = {
-#include "commands/messages/logic_errors_en.def"
+#include "messages/logic_errors_en.def"
 };
 static_assert(isStrictlySorted(kLogicErrorsEn) && hasOnlyNonEmptyTexts(kLogicErrorsEn));
 
 constexpr MessageEntry kLogicErrorsRu[] = {
-#include "commands/messages/logic_errors_ru.def"
+#include "messages/logic_errors_ru.def"
 };
 static_assert(isStrictlySorted(kLogicErrorsRu) && hasOnlyNonEmptyTexts(kLogicErrorsRu));
 

@@ -1,10 +1,10 @@
-#include "commands/messages/language.hpp"
+#include "messages/language.hpp"
 
 #include <cstdlib>
 #include <exception>
 #include <locale>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace vestra::messages {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/core.h>
 
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace vestra {
 

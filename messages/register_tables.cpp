@@ -1,4 +1,4 @@
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 namespace vestra::messages {
 namespace {
@@ -6,32 +6,32 @@ namespace {
 #define VESTRA_MESSAGE(key, text) {key, text},
 
 constexpr MessageEntry kCashRegistersEn[] = {
-#include "commands/messages/cash_registers_en.def"
+#include "messages/cash_registers_en.def"
 };
 static_assert(isStrictlySorted(kCashRegistersEn) && hasOnlyNonEmptyTexts(kCashRegistersEn));
 
 constexpr MessageEntry kCashRegistersRu[] = {
-#include "commands/messages/cash_registers_ru.def"
+#include "messages/cash_registers_ru.def"
 };
 static_assert(isStrictlySorted(kCashRegistersRu) && hasOnlyNonEmptyTexts(kCashRegistersRu));
 
 constexpr MessageEntry kExtendedCashRegistersEn[] = {
-#include "commands/messages/extended_cash_registers_en.def"
+#include "messages/extended_cash_registers_en.def"
 };
 static_assert(isStrictlySorted(kExtendedCashRegistersEn) && hasOnlyNonEmptyTexts(kExtendedCashRegistersEn));
 
 constexpr MessageEntry kExtendedCashRegistersRu[] = {
-#include "commands/messages/extended_cash_registers_ru.def"
+#include "messages/extended_cash_registers_ru.def"
 };
 static_assert(isStrictlySorted(kExtendedCashRegistersRu) && hasOnlyNonEmptyTexts(kExtendedCashRegistersRu));
 
 constexpr MessageEntry kOperationRegistersEn[] = {
-#include "commands/messages/operation_registers_en.def"
+#include "messages/operation_registers_en.def"
 };
 static_assert(isStrictlySorted(kOperationRegistersEn) && hasOnlyNonEmptyTexts(kOperationRegistersEn));
 
 constexpr MessageEntry kOperationRegistersRu[] = {
-#include "commands/messages/operation_registers_ru.def"
+#include "messages/operation_registers_ru.def"
 };
 static_assert(isStrictlySorted(kOperationRegistersRu) && hasOnlyNonEmptyTexts(kOperationRegistersRu));
 

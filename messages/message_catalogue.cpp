@@ -1,8 +1,8 @@
-#include "commands/messages/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 #include <initializer_list>
 
-#include "commands/messages/message_table.hpp"
+#include "messages/message_table.hpp"
 
 namespace vestra {
 namespace {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "classic/classic_interface_impl.hpp"
-#include "classic/com_port_number.hpp"
 #include "classic/range_checks.hpp"
 #include "classic/raw_answer.hpp"
 #include "messages/message_catalogue.hpp"
@@ -13,6 +12,7 @@
 #include "device/fdo_sender_config.hpp"
 #include "device/fdo_sender_service.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "linkwork/serial_port_name.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/hex_text.hpp"
 
@@ -92,7 +92,7 @@ void classic_interface::Impl::FindDevice() {
     const std::int32_t speed = baudRateIndex(port.baudRate);
     if (speed < 0) throwOutOfRange(BaudRate.name());
     BaudRate.set(speed);
-    if (const auto number = comNumberOfPort(port.portName)) ComNumber.set(*number);
+    if (const auto number = linkwork::comPortNumber(port.portName)) ComNumber.set(*number);
     ComPath.set(port.portName);
     updateConnectionURI();
 }

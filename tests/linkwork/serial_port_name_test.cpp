@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace {
 
 struct NameCase {
@@ -41,6 +44,26 @@ TEST(SerialPortName, ComNumbersMapInOnePlace) {
         EXPECT_EQ(linkwork::normalizeSerialPortName(linkwork::comPortPrefix() + std::to_string(n)),
                   linkwork::comPortName(n));
     }
+}
+
+TEST(SerialPortName, PortNumbersOnlyForTheFilesOfNumberedPorts) {
+    const struct {
+        const char* path;
+        std::optional<std::int32_t> number;
+    } cases[] = {
+        {"/dev/ttyS0", 1},
+        {"/dev/ttyS4", 5},
+        {"/dev/ttyS2147483646", 2147483647},
+        {"/dev/ttyS2147483647", std::nullopt},
+        {"/dev/ttyS99999999999", std::nullopt},
+        {"/dev/ttyS04", std::nullopt},
+        {"/dev/ttyS", std::nullopt},
+        {"/dev/ttyUSB0", std::nullopt},
+        {"/dev/pts/3", std::nullopt},
+        {"COM5", std::nullopt},
+        {"/dev/COM0", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linkwork::comPortNumber(c.path), c.number) << c.path;
 }
 
 }  // namespace

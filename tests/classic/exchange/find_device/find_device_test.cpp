@@ -11,11 +11,9 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
-#include <optional>
 #include <string>
 
 #include "classic/classic_interface_impl.hpp"
-#include "classic/com_port_number.hpp"
 #include "device/device_discoverer.hpp"
 #include "tests/sim/device_simulator.hpp"
 #include "tests/sim/pty_front_end.hpp"
@@ -129,26 +127,6 @@ TEST(FindDevice, NothingFoundChangesNothing) {
         EXPECT_EQ(ci.Get_TCPPort(), 7778);
         EXPECT_EQ(ci.impl().ComPath.get(), "COM0");
     }
-}
-
-TEST(FindDevice, PortNumbersOnlyForTheFilesOfNumberedPorts) {
-    const struct {
-        const char* path;
-        std::optional<std::int32_t> number;
-    } cases[] = {
-        {"/dev/ttyS0", 1},
-        {"/dev/ttyS4", 5},
-        {"/dev/ttyS2147483646", 2147483647},
-        {"/dev/ttyS2147483647", std::nullopt},
-        {"/dev/ttyS99999999999", std::nullopt},
-        {"/dev/ttyS04", std::nullopt},
-        {"/dev/ttyS", std::nullopt},
-        {"/dev/ttyUSB0", std::nullopt},
-        {"/dev/pts/3", std::nullopt},
-        {"COM5", std::nullopt},
-        {"/dev/COM0", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(comNumberOfPort(c.path), c.number) << c.path;
 }
 
 }  // namespace

@@ -9,16 +9,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
 namespace {
 
-constexpr std::int32_t kUnknownError = -8;
-
 [[noreturn]] void fail(const std::string& path, std::string_view reason) {
     throw BadCommandResultException(
-        kUnknownError, fmt::format("unable to write archive file {}: {}", path, reason));
+        result::kUnknownError, fmt::format("unable to write archive file {}: {}", path, reason));
 }
 
 [[noreturn]] void failErrno(const std::string& path, int error) {

@@ -7,21 +7,17 @@
 #include "classic/call_trace.hpp"
 #include "classic/classic_interface_impl.hpp"
 #include "commands/base_response.hpp"
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/message_catalogue.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/printer_protocol.hpp"
 
 namespace vestra {
 namespace {
-
-constexpr std::int32_t kUnknownErrorCode = -8;
-constexpr std::int32_t kNotSupportedCode = -12;
-// The device's answer to a command it does not know.
-constexpr std::int32_t kDeviceCommandNotSupported = 55;
 
 void logStartBanner() {
     static std::once_flag once;
@@ -131,7 +127,7 @@ void classic_interface::Impl::checkResult(const BaseResponse& response) {
         const auto answer = device->getNative().getLastErrorDescription();
         ErrorDescription.set(answer.error == 0 ? cp1251ToUtf8(answer.text) : std::string());
         errorDescriptionRead = answer.error == 0;
-        if (answer.error == kDeviceCommandNotSupported) errorDescriptionEnabled = false;
+        if (answer.error == result::kCommandNotSupported) errorDescriptionEnabled = false;
     }
     throw BadCommandResultException(code);
 }
@@ -156,7 +152,9 @@ void classic_interface::Impl::refreshConnected() {
     }
 }
 
-void classic_interface::Impl::notSupported() { throw BadCommandResultException(kNotSupportedCode); }
+void classic_interface::Impl::notSupported() {
+    throw BadCommandResultException(result::kNotSupported);
+}
 
 int classic_interface::Impl::handleBadCommandResult(const BadCommandResultException& error,
                                                     const char* name) {
@@ -174,16 +172,16 @@ int classic_interface::Impl::handleBadCommandResult(const BadCommandResultExcept
 int classic_interface::Impl::handleStdException(const std::exception& error, const char* name) {
     logger->debug("{}() fail", name);
     logger->error(spdlog::string_view_t(error.what()));
-    ResultCode.set(kUnknownErrorCode);
-    ResultCodeDescription.set(errorText(kUnknownErrorCode, getLanguage()));
+    ResultCode.set(result::kUnknownError);
+    ResultCodeDescription.set(errorText(result::kUnknownError, getLanguage()));
     refreshConnected();
     return ResultCode.get();
 }
 
 int classic_interface::Impl::handleUnknownException(const char* name) {
     logger->debug("{}() fail", name);
-    ResultCode.set(kUnknownErrorCode);
-    ResultCodeDescription.set(errorText(kUnknownErrorCode, getLanguage()));
+    ResultCode.set(result::kUnknownError);
+    ResultCodeDescription.set(errorText(result::kUnknownError, getLanguage()));
     logger->error(spdlog::string_view_t(ResultCodeDescription.get()));
     refreshConnected();
     return ResultCode.get();

@@ -6,13 +6,14 @@
 #include "classic/classic_interface_impl.hpp"
 #include "classic/range_checks.hpp"
 #include "classic/raw_answer.hpp"
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/device_discoverer.hpp"
 #include "device/fdo_sender_config.hpp"
 #include "device/fdo_sender_service.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/serial_port_name.hpp"
+#include "messages/message_catalogue.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/hex_text.hpp"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr std::int64_t kNetworkListenMs = 5000;
 constexpr std::int64_t kSerialProbeMs = 300;
 constexpr std::int32_t kProtocolV2 = 1;
-constexpr std::int32_t kNoConnection = -1;
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -70,7 +70,7 @@ void classic_interface::Impl::OFDExchange() {
     FDOSenderService service(*device, config, FDOSenderService::kMinPeriodSeconds);
     if (service.exchangeOnce() != 0) {
         logger->error("OFDExchange: {}", service.lastFailure());
-        throw BadCommandResultException(kNoConnection);
+        throw BadCommandResultException(result::kIoError);
     }
 }
 

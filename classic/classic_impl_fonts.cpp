@@ -11,20 +11,20 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "device/font/wqf_parser.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/hex_text.hpp"
 
 namespace vestra {
 namespace {
 
-constexpr std::int32_t kUnknownError = -8;
 // The largest wqf file a client may name: the format's glyphs stay below this.
 constexpr std::uint64_t kLargestFontFile = 16'777'215;
 constexpr std::array<std::uint8_t, 6> kResetFont{0xFE, 0x0A, 0x00, 0x00, 0x00, 0x00};
 constexpr std::array<std::uint8_t, 6> kReadFontHash{0xFE, 0x09, 0x00, 0x00, 0x00, 0x00};
 
 [[noreturn]] void unreadableFont() {
-    throw BadCommandResultException(kUnknownError, "unable o get file size");
+    throw BadCommandResultException(result::kUnknownError, "unable o get file size");
 }
 
 // The whole font file, once its header announces exactly the size the file has.
@@ -63,7 +63,7 @@ void classic_interface::Impl::LoadFontSymbol() {
     const std::uint8_t code = asUint8(SymbolCode);
     // The command's own check, made here so that the refusal reads as a range failure.
     if (bitmap.size() != WQFParser::rowBytes(width) * std::size_t{height}) {
-        throw BadCommandResultException(OutOfRangeException::kCode);
+        throw BadCommandResultException(result::kOutOfRange);
     }
     const PutCustomFontGlyphCommand glyph(code, width, height, bitmap);
     checkResult(execute(device->getNative().getProtocol(), glyph));

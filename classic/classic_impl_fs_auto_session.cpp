@@ -3,6 +3,7 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/status_commands.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr std::uint8_t kModeMask = 0x0F;
 constexpr std::uint8_t kModeDayClosed = 4;
-// Devices that open the day by themselves with the first receipt refuse E0 with this code.
-constexpr std::int32_t kCommandNotSupported = 55;
 
 }  // namespace
 
@@ -26,7 +25,8 @@ void classic_interface::Impl::autoOpenSession() {
     try {
         OpenSession();
     } catch (const Exception& error) {
-        if (error.code() != kCommandNotSupported) {
+        // Devices that open the day by themselves with the first receipt refuse E0 with 55.
+        if (error.code() != result::kCommandNotSupported) {
             logger->error("auto OpenSession failed");
             throw;
         }

@@ -10,6 +10,7 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/tlv/tlv_text.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
 #include "protocol/exceptions.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 using Impl = classic_interface::Impl;
 
-constexpr std::int32_t kUnknownError = -8;
 // Device function 2 at this value gives documents as JSON.
 constexpr std::int32_t kJsonOutput = 1;
 // The product code of marked goods: what an archive of marked goods only keeps.
@@ -175,7 +175,7 @@ void classic_interface::Impl::FNBeginReadArchive() {
 
 void classic_interface::Impl::FNReadArchiveItem() {
     if (archiveDocuments.empty()) {
-        throw BadCommandResultException(kUnknownError, "Call FNBeginReadArchive first");
+        throw BadCommandResultException(result::kUnknownError, "Call FNBeginReadArchive first");
     }
     device->addDocToArchive(DocumentNumber.get(), archiveDocuments);
 }

@@ -17,6 +17,7 @@
 #include "device/barcode/barcode.hpp"
 #include "device/barcode/barcode_renderer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -62,7 +63,7 @@ std::uint8_t alignmentByte(BarcodeAlignment alignment) {
 // The device's own check of an upload, made here so that the refusal reads as a range failure.
 void checkBlock(std::size_t size, std::uint32_t blockNumber) {
     if (size > kBlockSize || blockNumber > UploadDataCommand::kMaxBlockNumber) {
-        throw BadCommandResultException(OutOfRangeException::kCode);
+        throw BadCommandResultException(result::kOutOfRange);
     }
 }
 

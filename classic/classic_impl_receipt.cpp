@@ -7,6 +7,7 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -21,8 +22,6 @@ using CashCall = BaseOperatorDocumentNumberResponse (NativeFiscalPrinter::*)(std
 constexpr std::uint8_t kOperatorTable = 2;
 constexpr std::uint8_t kPasswordField = 1;
 constexpr std::uint16_t kOperatorRows = 30;
-constexpr std::int32_t kInvalidPassword = 79;
-constexpr std::int32_t kUnknownError = -8;
 
 BaseOperatorNumberResponse discount(NativeFiscalPrinter& n, std::uint64_t sum, const TaxBytes& t,
                                     const std::string& text) {
@@ -95,7 +94,7 @@ void classic_interface::Impl::SysAdminCancelCheck() {
             password =
                 device->readTableInt(kOperatorTable, row, kPasswordField, DeviceContext::kSysAdmin);
         } catch (const BadCommandResultException& error) {
-            if (error.code() != kInvalidPassword) throw;
+            if (error.code() != result::kInvalidPassword) throw;
             continue;
         }
         NativeFiscalPrinter& native = device->getNative();
@@ -109,7 +108,7 @@ void classic_interface::Impl::SysAdminCancelCheck() {
             return;
         }
     }
-    throw BadCommandResultException(kUnknownError);
+    throw BadCommandResultException(result::kUnknownError);
 }
 
 }  // namespace vestra

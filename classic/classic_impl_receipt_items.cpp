@@ -8,6 +8,7 @@
 #include "classic/receipt_inputs.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 
 namespace vestra {
 namespace {
@@ -22,8 +23,6 @@ using ItemCall = BaseOperatorNumberResponse (NativeFiscalPrinter::*)(std::uint64
 // The quantity field holds thousandths in five bytes; the largest quantity the device books.
 constexpr double kMaxQuantity = 9999999.999;
 constexpr double kThousandths = 1000.0;
-// The device's answer to a command it does not know.
-constexpr std::int32_t kCommandNotSupported = 55;
 
 enum class OpensDay : bool { no, yes };
 
@@ -68,7 +67,7 @@ void classic_interface::Impl::OpenCheck() {
     NativeFiscalPrinter& native = device->getNative();
     const auto response = native.openCheck(asUint8(CheckType));
     // Devices without the command open the receipt with its first item.
-    if (response.error == kCommandNotSupported) return;
+    if (response.error == result::kCommandNotSupported) return;
     checkOperatorResult(response);
 }
 

@@ -170,13 +170,13 @@ void classic_interface::Impl::FNBeginSTLVTag() {
 }
 
 void classic_interface::Impl::FNAddTag() {
-    if (!stlvRoot) throw BadCommandResultException(-8, kNoStlv);
+    if (!stlvRoot) throw BadCommandResultException(result::kUnknownError, kNoStlv);
     const std::int32_t id = TagID.get();
     if (id < 0 || static_cast<std::size_t>(id) >= stlvContainers.size()) {
         throwOutOfRange(TagID.name());
     }
     if (checkDigit(TagType.get(), TagType.name()) == kTypeStlv) {
-        throw BadCommandResultException(-8, kStlvByBegin);
+        throw BadCommandResultException(result::kUnknownError, kStlvByBegin);
     }
     tlv::TlvPtr tag = makeTagFromProperties();
     checkRoom(stlvContainers, static_cast<std::size_t>(id), kTlvHead + tag->getLength());
@@ -184,14 +184,14 @@ void classic_interface::Impl::FNAddTag() {
 }
 
 void classic_interface::Impl::FNSendSTLVTag() {
-    if (!stlvRoot) throw BadCommandResultException(-8, kNoStlv);
+    if (!stlvRoot) throw BadCommandResultException(result::kUnknownError, kNoStlv);
     TLVData.set(tlv::toBytes(*stlvRoot));
     discardStlv();
     FNSendTLV();
 }
 
 void classic_interface::Impl::FNSendSTLVTagOperation() {
-    if (!stlvRoot) throw BadCommandResultException(-8, kNoStlv);
+    if (!stlvRoot) throw BadCommandResultException(result::kUnknownError, kNoStlv);
     TLVData.set(tlv::toBytes(*stlvRoot));
     discardStlv();
     FNSendTLVOperation();
@@ -210,13 +210,13 @@ void classic_interface::Impl::FNSendTLVOperation() {
 void classic_interface::Impl::FNSendTag() {
     const tlv::TlvPtr tag = makeTagFromProperties();
     // An STLV has no value of its own here: an empty FF0C would only confuse the document.
-    if (!tag) throw BadCommandResultException(-8, kStlvByBegin);
+    if (!tag) throw BadCommandResultException(result::kUnknownError, kStlvByBegin);
     checkResult(device->getNative().fsDocTLVWrite(tlv::toBytes(*tag)));
 }
 
 void classic_interface::Impl::FNSendTagOperation() {
     const tlv::TlvPtr tag = makeTagFromProperties();
-    if (!tag) throw BadCommandResultException(-8, kStlvByBegin);
+    if (!tag) throw BadCommandResultException(result::kUnknownError, kStlvByBegin);
     const std::vector<std::uint8_t> bytes = tlv::toBytes(*tag);
     checkResult(device->getNative().fsOperationTLVWrite(bytes));
     if (TagNumber.get() == kProductCodeTag) markedItemTagSent = isMarkedItemTlv(bytes);
@@ -247,7 +247,8 @@ void classic_interface::Impl::FNSendUserAttribute() {
 void classic_interface::Impl::DecodeTLVData() {
     const ClassicBytes bytes = TLVData.get();
     const tlv::TlvList list = tlv::parseTlv(bytes.data(), bytes.size(), 1, tlv::getTagInfo);
-    if (list.empty()) throw BadCommandResultException(-8, "Unable to parse TLVData");
+    if (list.empty())
+        throw BadCommandResultException(result::kUnknownError, "Unable to parse TLVData");
     StringForPrinting.set(tlvOutputFormat == 1 ? boost::json::serialize(tlv::tlvListToJson(list))
                                                : tlv::tlvListToString(list, ShowTagNumber.get()));
 }

@@ -7,6 +7,7 @@
 #include "classic/classic_interface_impl.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -18,8 +19,6 @@ using Milliseconds = std::chrono::milliseconds;
 // "No delay" would poll the device as fast as it answers: a burst of status requests that
 // keeps the link and the device busy for the whole wait.
 constexpr Milliseconds kNoDelayPause{10};
-constexpr std::int32_t kNoPaper = -34;
-constexpr std::int32_t kOperationTimeout = -50;
 constexpr int kModelWithoutPrinterStatus = 1;
 
 enum class Submode : std::uint8_t {
@@ -61,7 +60,7 @@ void classic_interface::Impl::WaitForPrinting() {
                     break;
                 case Submode::passivePaperOut:
                 case Submode::activePaperOut:
-                    throw BadCommandResultException(kNoPaper);
+                    throw BadCommandResultException(result::kNoPaper);
                 case Submode::afterPaperOut:
                     checkOperatorResult(device->getNative().continuePrint());
                     modeTest = true;
@@ -81,7 +80,7 @@ void classic_interface::Impl::WaitForPrinting() {
             logger->warn(
                 "WaitForPrinting returned because of logical timeout, try to increase "
                 "WaitForPrintingTimeout property");
-            throw BadCommandResultException(kOperationTimeout);
+            throw BadCommandResultException(result::kOperationTimeout);
         }
     }
 }

@@ -5,17 +5,16 @@
 #include <algorithm>
 
 #include "linkwork/hot_path.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
 
 namespace {
 
-constexpr std::int32_t kBadRawCommand = 126;
-
 std::uint16_t rawCommandCode(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0 || (bytes[0] == 0xFF && count < 2)) {
-        throw BadCommandResultException(kBadRawCommand);
+        throw BadCommandResultException(result::kInvalidCommandLength);
     }
     return bytes[0] == 0xFF ? static_cast<std::uint16_t>(0xFF00 + bytes[1]) : bytes[0];
 }

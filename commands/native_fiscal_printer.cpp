@@ -5,6 +5,7 @@
 
 #include "commands/default_settings.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -14,7 +15,7 @@ NativeFiscalPrinter::NativeFiscalPrinter(std::unique_ptr<PrinterProtocol> protoc
     : protocol_(std::move(protocol)),
       password_(settings::operatorPassword()),
       logger_(linkwork::getLogger(linkwork::objectLoggerName("NativeFiscalPrinter", this))) {
-    if (!protocol_) throw Exception(-8, "NativeFiscalPrinter needs a protocol");
+    if (!protocol_) throw Exception(result::kUnknownError, "NativeFiscalPrinter needs a protocol");
     if (connectNow) protocol_->connect();
 }
 
@@ -28,7 +29,7 @@ NativeFiscalPrinter::~NativeFiscalPrinter() {
 
 BaseResponse NativeFiscalPrinter::connect() {
     BaseResponse response;
-    response.error = protocol_->connect() ? 0 : BaseResponse::kNoAnswer;
+    response.error = protocol_->connect() ? 0 : result::kIoError;
     return response;
 }
 

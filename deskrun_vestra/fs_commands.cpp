@@ -16,6 +16,7 @@
 #include "device/tlv/tag_dictionary.hpp"
 #include "device/tlv/tlv_parser.hpp"
 #include "device/tlv/tlv_text.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/hex_text.hpp"
@@ -206,7 +207,7 @@ std::int32_t cmd_kkt_rereg_report(std::string_view args, std::string_view) {
     if (exchange.messageCount != 0) {
         std::cerr << "FS documents to send: " << exchange.messageCount << '\n'
                   << "FS exchange queue not empty, please send all reports to OFD\n";
-        return result_not_supported;
+        return vestra::result::kNotSupported;
     }
     const auto registration = native.getFsFiscalResults();
     if (registration.error != 0) return registration.error;

@@ -3,19 +3,22 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_options.hpp"
+#include "messages/message_catalogue.hpp"
+#include "messages/result_code.hpp"
 
 namespace deskrun {
 
-std::int32_t not_supported() { return result_not_supported; }
+std::int32_t not_supported() { return vestra::result::kNotSupported; }
 
-std::int32_t bad_argument() { return result_from(result_origin::console, result_bad_argument); }
+std::int32_t bad_argument() {
+    return result_from(result_origin::console, vestra::result::kIncorrectParameters);
+}
 
 std::int32_t not_supported_offline() {
-    std::cerr << vestra::errorText(result_not_supported, vestra::getLanguage()) << '\n';
-    return result_not_supported;
+    std::cerr << vestra::errorText(vestra::result::kNotSupported, vestra::getLanguage()) << '\n';
+    return vestra::result::kNotSupported;
 }
 
 std::uint32_t stoul_argument(std::string_view text, std::size_t* consumed) {

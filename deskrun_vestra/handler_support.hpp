@@ -9,9 +9,6 @@
 // Small pieces shared by the handler families.
 namespace deskrun {
 
-inline constexpr std::int32_t result_not_supported = -12;
-inline constexpr std::int32_t result_bad_argument = 51;
-
 // A malformed or out-of-range argument: 51, with the driver's text (the device is not asked).
 std::int32_t bad_argument();
 

@@ -13,6 +13,7 @@
 #include "deskrun_vestra/marking_model_printers.hpp"
 #include "device/device_discoverer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/hex_text.hpp"
@@ -21,8 +22,6 @@
 namespace deskrun {
 namespace {
 
-constexpr std::int32_t result_protocol_error = -11;
-constexpr std::int32_t result_out_of_range = -9;
 constexpr std::uint32_t print_buffer_last_line = 511;
 constexpr std::int64_t network_listen_ms = 4000;
 constexpr std::int64_t serial_probe_timeout_ms = 1000;
@@ -127,7 +126,7 @@ std::int32_t cmd_dump(std::string_view args, std::string_view) {
         if (failure == 0 && block.data.empty()) {
             std::cerr << "\nthe device sent an empty block " << i + 1 << " of "
                       << request.blockCount;
-            failure = result_protocol_error;
+            failure = vestra::result::kProtocolError;
         }
         if (failure != 0) {
             // The device stays in data output mode until told otherwise.
@@ -255,7 +254,7 @@ std::int32_t cmd_online_payment(std::string_view args, std::string_view params) 
     const auto type = byte_argument(parts[1], "transaction type");
     const auto input = byte_argument(parts[2], "input type");
     const std::uint32_t sum = stoul_argument(parts[3]);
-    if (!agent || !type || !input) return result_out_of_range;
+    if (!agent || !type || !input) return vestra::result::kOutOfRange;
     return console_native()
         .onlinePayment(*agent, *type, *input, vestra::toMoney5(sum, "sum"), std::string{params})
         .error;
@@ -267,7 +266,7 @@ std::int32_t cmd_online_payment_state(std::string_view, std::string_view) {
 
 std::int32_t cmd_online_payment_property(std::string_view args, std::string_view) {
     const auto property = byte_argument(args, "property id");
-    if (!property) return result_out_of_range;
+    if (!property) return vestra::result::kOutOfRange;
     return console_native().onlinePaymentProperties(*property).error;
 }
 

@@ -6,11 +6,12 @@
 #include <array>
 
 #include "commands/default_settings.hpp"
-#include "messages/format_message.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/format_message.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
 #include "protocol/exceptions.hpp"
@@ -18,8 +19,6 @@
 namespace vestra {
 
 namespace {
-
-constexpr std::int32_t kNotSupported = 55;
 
 // Table, row and field of the device's unique identifier.
 constexpr std::uint8_t kUinTable = 23;
@@ -44,7 +43,7 @@ bool contains(const std::uint8_t (&set)[N], std::uint8_t value) {
 // 0 takes the answer, 55 the fallback; anything else ends the load.
 bool answered(std::int32_t result) {
     if (result == 0) return true;
-    if (result == kNotSupported) return false;
+    if (result == result::kCommandNotSupported) return false;
     throw BadCommandResultException(result);
 }
 

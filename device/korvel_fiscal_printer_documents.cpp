@@ -10,6 +10,7 @@
 #include "device/tlv/tag_formatters.hpp"
 #include "device/tlv/tlv_parser.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/device_date.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -18,7 +19,6 @@ namespace vestra {
 namespace {
 
 constexpr std::uint8_t kDumpMode = 1;
-constexpr std::int32_t kProtocolError = -11;
 // A document is at most 65535 bytes; blocks carry at least one byte each, so a device still
 // in dump mode after this many blocks is not draining.
 constexpr int kMaxDrainBlocks = 65536;
@@ -45,7 +45,7 @@ void drainDumpMode(KorvelFiscalPrinter& device, std::vector<std::uint8_t>* keep)
         if (answer.error != 0 || answer.data.empty()) return;
         if (keep != nullptr) keep->insert(keep->end(), answer.data.begin(), answer.data.end());
     }
-    throw BadCommandResultException(kProtocolError, "dump mode does not end");
+    throw BadCommandResultException(result::kProtocolError, "dump mode does not end");
 }
 
 std::shared_ptr<const tlv::TlvList> parseDocument(const std::vector<std::uint8_t>& bytes) {
@@ -87,8 +87,9 @@ ArchiveDocument KorvelFiscalPrinter::readFsDocument(std::uint32_t number, bool w
             // early or runs long cannot be stored faithfully.
             if (block.data.empty() && have == document.length) break;
             throw BadCommandResultException(
-                kProtocolError, fmt::format("document {}: {} bytes announced, {} delivered", number,
-                                            document.length, have + block.data.size()));
+                result::kProtocolError,
+                fmt::format("document {}: {} bytes announced, {} delivered", number,
+                            document.length, have + block.data.size()));
         }
         document.bytes.insert(document.bytes.end(), block.data.begin(), block.data.end());
     }
@@ -204,7 +205,7 @@ std::vector<std::uint8_t> KorvelFiscalPrinter::createBinaryArchive(const Archive
     static const auto logger = namedLogger("createBinaryArchive");
     if (list.empty()) {
         logger->error("empty docs archive nothing to save");
-        throw BadCommandResultException(OutOfRangeException::kCode);
+        throw BadCommandResultException(result::kOutOfRange);
     }
     std::vector<const ArchiveDocument*> selected;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fuzz/scripted_device_io.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/protocol_command.hpp"
 
@@ -11,7 +12,6 @@ namespace vestra_fuzz {
 namespace {
 
 constexpr std::size_t kReplyCapacity = 1024;
-constexpr std::int32_t kRefused = 51;
 
 std::shared_ptr<spdlog::logger> quietLogger() {
     static const auto logger = vestra_test::InProcessIo::quietLogger("AnswerScriptProtocol");
@@ -31,7 +31,7 @@ bool AnswerScriptProtocol::doConnect() { return ioLayer().open(); }
 
 std::int32_t AnswerScriptProtocol::exchange(const vestra::BaseCommand& command,
                                             vestra::ExchangeContext& context) {
-    if (!command.validate(info())) return kRefused;
+    if (!command.validate(info())) return vestra::result::kIncorrectParameters;
     vestra::ByteStream& stream = *context.stream;
     stream.reset();
     command.serialize(stream, info());

@@ -6,17 +6,17 @@
 #include <utility>
 
 #include "linkwork/hot_path.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
 
 namespace {
 
-constexpr std::int32_t kPositionErrorCode = -11;
 constexpr const char* kPositionError = "ByteStream data position > command end position";
 constexpr const char* kShortData = "ByteStream logical data size < buffer for output";
 
-[[noreturn]] void throwPositionError() { throw Exception(kPositionErrorCode, kPositionError); }
+[[noreturn]] void throwPositionError() { throw Exception(result::kProtocolError, kPositionError); }
 
 // Most of what a command writes and reads is a byte or a field of a few bytes: those are copied
 // in place, without a call into the C library.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "messages/message_catalogue.hpp"
+#include "messages/result_code.hpp"
 
 namespace vestra {
 
@@ -22,7 +23,7 @@ BadCommandResultException::BadCommandResultException(std::int32_t code, std::str
 BadCommandResultException::~BadCommandResultException() = default;
 
 OutOfRangeException::OutOfRangeException(std::string message)
-    : BadCommandResultException(kCode, std::move(message)) {}
+    : BadCommandResultException(result::kOutOfRange, std::move(message)) {}
 
 OutOfRangeException::~OutOfRangeException() = default;
 

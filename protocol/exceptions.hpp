@@ -35,9 +35,7 @@ public:
 
 // A value outside its field, range or buffer; always code -9.
 class OutOfRangeException : public BadCommandResultException {
-public:
-    static constexpr std::int32_t kCode = -9;
-
+  public:
     explicit OutOfRangeException(std::string message);
     ~OutOfRangeException() override;
 };

@@ -6,11 +6,12 @@
 #include <iterator>
 #include <utility>
 
-#include "messages/message_catalogue.hpp"
 #include "linkwork/driver_log_flags.hpp"
 #include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/log_flags.hpp"
+#include "messages/message_catalogue.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/response_head.hpp"
@@ -151,7 +152,7 @@ void PrinterProtocol::markSecret(SecretSpan span) {
 
 VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResponse& response,
                                             AnswerReader reader) {
-    response.error = BaseResponse::kNoAnswer;
+    response.error = result::kIoError;
     response.code = command.code;
     // Holds the protocol's lock until the command has ended and is logged.
     ReplyStream reply(*this);
@@ -168,7 +169,7 @@ VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResp
     if (!isConnected()) {
         return;
     }
-    std::int32_t result = BaseResponse::kNoAnswer;
+    std::int32_t outcome = result::kIoError;
     // A secret answer stays masked in the trace for the whole exchange, resends included.
     struct ReadMask {
         linkwork::IoLayer& io;
@@ -179,27 +180,27 @@ VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResp
     } readMask{*io_, command.answerIsSecret()};
     if (readMask.on) io_->setReadSecret(true);
     try {
-        result = exchange(command, context);
+        outcome = exchange(command, context);
     } catch (const BadCommandResultException& e) {
         response.error = e.code();
         updateConnected();
         return;
     }
-    response.error = result;
-    if (result == BaseResponse::kNoAnswer) {
+    response.error = outcome;
+    if (outcome == result::kIoError) {
         updateConnected();
         return;
     }
-    if (result != 0) {
+    if (outcome != 0) {
         return;
     }
     try {
         reader(stream, command.code, response);
     } catch (const Exception& e) {
-        readerFailure = e.code() != 0 ? e.code() : -8;
+        readerFailure = e.code() != 0 ? e.code() : result::kUnknownError;
         throw;
     } catch (...) {
-        readerFailure = -8;
+        readerFailure = result::kUnknownError;
         throw;
     }
 }

@@ -9,10 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "messages/message_catalogue.hpp"
 #include "linkwork/hot_path.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/message_catalogue.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "protocol/service_command.hpp"
@@ -22,7 +23,6 @@ namespace vestra {
 namespace {
 
 constexpr std::size_t kMaxLen = 0xFF;
-constexpr std::int32_t kRefused = 51;
 
 std::uint8_t lrc(const std::uint8_t* data, std::size_t n) {
     std::uint8_t x = 0;
@@ -260,7 +260,7 @@ bool ProtocolV1::waitReady(const Deadline& deadline) {
 VESTRA_HOT std::int32_t ProtocolV1::exchange(const BaseCommand& command, ExchangeContext& context) {
     const Deadline& deadline = context.deadline;
     if (!command.validate(info())) {
-        return kRefused;
+        return result::kIncorrectParameters;
     }
     // Until the request is out, only this exchange's own work has run since the deadline
     // started, unless the device had to be made ready first.
@@ -286,7 +286,7 @@ VESTRA_HOT std::int32_t ProtocolV1::exchange(const BaseCommand& command, Exchang
         // The one-byte LEN cannot describe it; a cut LEN would send the device another command.
         log().error("command {:02X} is {} bytes long, protocol v1 carries at most {}", command.code,
                     len, kMaxLen);
-        return kRefused;
+        return result::kIncorrectParameters;
     }
     std::vector<std::uint8_t>& buf = stream.buffer();
     buf[head - 1] = static_cast<std::uint8_t>(len);
@@ -327,7 +327,7 @@ VESTRA_HOT std::int32_t ProtocolV1::exchange(const BaseCommand& command, Exchang
             return 0;
         }
         ready_ = false;
-        if (rc != kBadAnswer) {
+        if (rc != result::kProtocolError) {
             return -1;
         }
     }
@@ -439,7 +439,7 @@ VESTRA_HOT std::int32_t ProtocolV1::readAnswer(ExchangeContext& context) {
     const std::size_t len = buf[off + 2];
     if (lrc(buf.data() + off + 2, len + 1) != buf[off + 3 + len]) {
         ready_ = false;
-        return kBadAnswer;
+        return result::kProtocolError;
     }
     if (!writeControl(ACK, deadline)) {
         ready_ = false;

@@ -46,8 +46,6 @@ class ProtocolV1 : public PrinterProtocol {
     void doDisconnect() override;
 
   private:
-    static constexpr std::int32_t kBadAnswer = -11;
-
     bool waitReady(const Deadline& deadline);
     std::int32_t readAnswer(ExchangeContext& context);
     // The same for a deadline that has just started: its start is the transport's, and no clock

@@ -9,6 +9,7 @@
 
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "protocol/v2_packet_assembly.hpp"
@@ -17,7 +18,6 @@ namespace vestra {
 
 namespace {
 
-constexpr std::int32_t kRefused = 51;
 constexpr std::size_t kHeaderSize = 5;  // start byte, LEN, packet id
 constexpr std::size_t kMaxLen = 0xFFFF;
 constexpr std::uint8_t kEscapedStart = 0x81;
@@ -126,7 +126,7 @@ bool ProtocolV2::sendAll(const std::vector<std::uint8_t>& wire, const Deadline& 
 std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& context) {
     const Deadline& deadline = context.deadline;
     if (!command.validate(info())) {
-        return kRefused;
+        return result::kIncorrectParameters;
     }
     std::optional<RequestBuffers> own;
     RequestBuffers& buffers = requestInUse_ ? own.emplace() : request_;
@@ -149,7 +149,7 @@ std::int32_t ProtocolV2::exchange(const BaseCommand& command, ExchangeContext& c
         // The 16-bit LEN cannot describe it; a cut LEN would send the device another packet.
         log().error("command {:02X} is {} bytes long, protocol v2 carries at most {}", command.code,
                     len - 2, kMaxLen - 2);
-        return kRefused;
+        return result::kIncorrectParameters;
     }
     const std::uint16_t id = nextPacketId_;
     std::vector<std::uint8_t>& bytes = packet.buffer();

@@ -3,15 +3,12 @@
 #include <spdlog/logger.h>
 
 #include "linkwork/hot_path.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/free_function_logger.hpp"
 
 namespace vestra {
-
-namespace {
-constexpr std::int32_t kEchoMismatch = -11;
-}
 
 VESTRA_HOT BaseResponse::~BaseResponse() = default;
 
@@ -37,7 +34,7 @@ VESTRA_HOT bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expec
     static const auto logger = makeFreeFunctionLogger("vestra::BaseResponse::fillFields");
     applyFreeFunctionLevel(*logger);
     logger->error("expected command code {:02X}, got {:02X}", expected, response.code);
-    response.error = kEchoMismatch;
+    response.error = result::kProtocolError;
     return false;
 }
 

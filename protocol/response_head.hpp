@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "messages/result_code.hpp"
+
 namespace vestra {
 
 class ByteStream;
@@ -10,7 +12,6 @@ class ByteStream;
 // code. Responses are plain values, copied and returned by value.
 class BaseResponse {
   public:
-    static constexpr std::int32_t kNoAnswer = -1;
     static constexpr std::uint16_t kNoCode = 0xFFFF;
 
     BaseResponse() = default;
@@ -27,7 +28,7 @@ class BaseResponse {
     // Throws BadCommandResultException with the result code when it is not 0.
     void throwOnError() const;
 
-    std::int32_t error = kNoAnswer;
+    std::int32_t error = result::kIoError;
     std::uint16_t code = kNoCode;
 };
 

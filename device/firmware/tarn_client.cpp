@@ -11,14 +11,11 @@
 #include "device/firmware/tarn_tlv.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/result_code.hpp"
 
 namespace vestra {
 
 namespace {
-
-constexpr int kInvalidSerial = -9;
-constexpr int kNoConnection = -16;
-constexpr int kFailed = -1;
 
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
@@ -31,7 +28,7 @@ struct Exchange {
 
     int run(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& payload) {
         if (io.isOpen()) io.close();
-        if (!io.open()) return kNoConnection;
+        if (!io.open()) return result::kServerConnectionFailed;
         std::uint8_t head[tarn::kHeaderSize];
         const bool sent =
             io.writeExactly(request.data(), request.size()) && io.readExactly(head, sizeof head);
@@ -39,12 +36,12 @@ struct Exchange {
         std::vector<std::uint8_t> body(header ? header->payloadLength : 0);
         const bool received = header && io.readExactly(body.data(), body.size());
         io.close();
-        if (!received) return kFailed;
+        if (!received) return result::kIoError;
         auto plain =
             tarn::tarnOpenPayload(*header, std::move(body), serial16, endpoint.key, endpoint.iv);
         if (!plain) {
             logger.error("server answer cannot be decrypted: bad length or padding");
-            return kFailed;
+            return result::kIoError;
         }
         payload = std::move(*plain);
         return 0;
@@ -57,7 +54,7 @@ int serverResult(const tarn::TlvList& answer, spdlog::logger& logger) {
         tarn::findUint8Tlv(tarn::findStlv(answer, tarn::kTagServerAnswer), tarn::kTagResult);
     if (code == 0) return 0;
     logger.error("server answer {}:{}", code, tarn::tarnErrorText(code));
-    return kFailed;
+    return result::kIoError;
 }
 
 std::unique_ptr<linkwork::IoLayer> makeTransport(const TarnEndpoint& endpoint) {
@@ -87,18 +84,18 @@ int tarnExchange(Exchange& exchange, std::ostream& out, DownloadProgress& progre
     if (progress.partCount == 0) {
         if (partCount == 0) {
             exchange.logger.error("server offers a firmware of no parts");
-            return kFailed;
+            return result::kIoError;
         }
         progress.partCount = partCount;
         progress.version = version;
     } else if (version != progress.version || partCount != progress.partCount) {
         exchange.logger.error("server changed the firmware during the download: {} of {} parts",
                               version, partCount);
-        return kFailed;
+        return result::kIoError;
     }
     if (number != wanted) {
         exchange.logger.error("server sent part {} instead of part {}", number, wanted);
-        return kFailed;
+        return result::kIoError;
     }
     progress.part = number;
     exchange.logger.info("version: {} part {} of {}", progress.version, progress.part,
@@ -107,7 +104,7 @@ int tarnExchange(Exchange& exchange, std::ostream& out, DownloadProgress& progre
               static_cast<std::streamsize>(data.size()));
     if (!out) {
         exchange.logger.error("firmware part {} cannot be written", number);
-        return kFailed;
+        return result::kIoError;
     }
     return 0;
 }
@@ -132,11 +129,11 @@ int TARN_offered_firmware(const std::string& serial, OfferedFirmware& offered,
     const auto logger = linkwork::getLogger("TARN_offered_firmware");
     if (!tarn::isValidSerial(serial)) {
         logger->error("invalid serial: {}", serial);
-        return kInvalidSerial;
+        return result::kOutOfRange;
     }
     const std::string s16 = tarn::serial16(serial);
     auto io = makeTransport(endpoint);
-    if (!io) return kNoConnection;
+    if (!io) return result::kServerConnectionFailed;
     Exchange exchange{*io, endpoint, s16, *logger};
     std::vector<std::uint8_t> payload;
     const auto request =
@@ -161,13 +158,13 @@ int TARN_download_firmware(std::ostream& out, const std::string& serial, std::ui
     static const auto logger = linkwork::getLogger("TARN_download_firmware");
     if (!tarn::isValidSerial(serial)) {
         logger->error("invalid serial: {}", serial);
-        return kInvalidSerial;
+        return result::kOutOfRange;
     }
     logger->info("Downloading firmware for serial: {} with UIN: {}", serial, tarn::tarnUin(serial));
     DownloadProgress progress{0, version, 0};
     const std::string s16 = tarn::serial16(serial);
     auto io = makeTransport(endpoint);
-    if (!io) return kNoConnection;
+    if (!io) return result::kServerConnectionFailed;
     Exchange exchange{*io, endpoint, s16, *logger};
     // Every answer moves the part number on by one or ends the download, so this ends after at
     // most the first answer's part count.

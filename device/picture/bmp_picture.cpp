@@ -7,20 +7,20 @@
 #include <cstdlib>
 
 #include "messages/format_message.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra::picture {
 
 namespace {
 
-constexpr std::int32_t kBadPicture = 9;
 constexpr std::int32_t kInvalidBmpMessage = 11;
 constexpr std::size_t kFileHeaderSize = 54;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kBitFields = 3;
 
 [[noreturn]] void refuse(const std::string& detail) {
-    throw BadCommandResultException(kBadPicture, invalidBmpText(detail));
+    throw BadCommandResultException(result::kIncorrectParameterValue, invalidBmpText(detail));
 }
 
 std::uint32_t le32(const std::array<unsigned char, kFileHeaderSize>& h, std::size_t at) {

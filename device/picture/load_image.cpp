@@ -10,13 +10,13 @@
 #include "device/picture/bmp_picture.hpp"
 #include "linkwork/driver_log_flags.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
 
 namespace {
 
-constexpr std::int32_t kBadPicture = 9;
 constexpr std::uint64_t kPictureLogFlag = 0x10;
 // Without the "512" buffer: lines of 320 dots, 1200 of them.
 constexpr std::uint32_t kClassicLineWidth = 320;
@@ -37,7 +37,8 @@ struct FileCloser {
 };
 
 [[noreturn]] void refuse(const std::string& detail) {
-    throw BadCommandResultException(kBadPicture, picture::invalidBmpText(detail));
+    throw BadCommandResultException(result::kIncorrectParameterValue,
+                                    picture::invalidBmpText(detail));
 }
 
 }  // namespace

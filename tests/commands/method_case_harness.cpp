@@ -2,6 +2,7 @@
 // table of cases (see method_case_harness.hpp).
 #include "tests/commands/method_case_harness.hpp"
 
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra::test::family {
@@ -68,7 +69,7 @@ TEST_P(FamilyFixedLayout, ShortAnswerFailsAndTheLinkStaysUsable) {
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ(e.code(), method().shortError);
-        if (method().shortError == OutOfRangeException::kCode) {
+        if (method().shortError == vestra::result::kOutOfRange) {
             EXPECT_NE(dynamic_cast<const OutOfRangeException*>(&e), nullptr);
         }
     }

@@ -4,8 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "classic/classic_interface_impl.hpp"
@@ -13,14 +14,15 @@
 #include "commands/device_uri.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/serial_speed_codes.hpp"
 #include "linkwork/serial_port_name.hpp"
 #include "protocol/protocol_uri.hpp"
 
 namespace vestra {
 namespace {
 
-// BaudRate is an index into this table.
-constexpr std::array<std::int32_t, 7> kBaudRates{2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// BaudRate in a connection URI: the device's speed codes 0 (2400 baud) to 6 (115200 baud).
+constexpr std::int32_t kHighestBaudRate = 6;
 constexpr std::int32_t kProtocolV2 = 1;
 // What a serial URI without a speed means.
 constexpr std::int32_t kDefaultBaudRate = 4800;
@@ -29,10 +31,8 @@ constexpr std::size_t kMaxBaudRateDigits = 9;
 }  // namespace
 
 std::int32_t baudRateIndex(std::int32_t rate) {
-    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-        if (kBaudRates[i] == rate) return static_cast<std::int32_t>(i);
-    }
-    return -1;
+    const std::optional<std::uint8_t> code = serialSpeedCode(rate);
+    return code && *code <= kHighestBaudRate ? *code : -1;
 }
 
 // ---- Connect and Disconnect ----
@@ -88,8 +88,8 @@ void classic_interface::Impl::Disconnect() {
 // fails and never changes the speed on a guess.
 std::string classic_interface::Impl::uriBaudRate() const {
     const std::int32_t index = BaudRate.get();
-    if (index >= 0 && static_cast<std::size_t>(index) < kBaudRates.size()) {
-        return std::to_string(kBaudRates[static_cast<std::size_t>(index)]);
+    if (const auto rate = serialSpeedOfCode(index); rate && index <= kHighestBaudRate) {
+        return std::to_string(*rate);
     }
     std::string named = getUriQueryValue(ConnectionURI.get(), "baudrate");
     const bool isNumber =

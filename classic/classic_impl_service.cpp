@@ -9,6 +9,8 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/serial_speed_codes.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/protocol_v1.hpp"
@@ -18,12 +20,9 @@ namespace {
 
 constexpr std::int32_t kShortestTestRun = 1;
 constexpr std::int32_t kLongestTestRun = 99;
-constexpr std::int32_t kHighestSpeedCode = 9;
 constexpr std::size_t kAuthDataSize = std::tuple_size_v<AuthorizeToFnCommand::AuthData>;
 constexpr std::size_t kFactorySerialDigits = 16;
 constexpr std::size_t kSerialNumberBytes = 8;
-constexpr std::int32_t kCannotDescribeErrors = 55;
-constexpr std::int32_t kUnableToReset = -35;
 constexpr int kResetPasses = 10;
 
 // The milliseconds a timeout code of the exchange parameters stands for; codes above 255
@@ -140,7 +139,7 @@ void classic_interface::Impl::SetExchangeParam() {
     const std::int64_t milliseconds = timeoutCodeMilliseconds(timeoutCode);
     NativeFiscalPrinter& native = device->getNative();
     const std::int32_t speedCode = BaudRate.get();
-    if (speedCode < 0 || speedCode > kHighestSpeedCode) throwOutOfRange(BaudRate.name());
+    if (speedCode < 0 || speedCode > kHighestSerialSpeedCode) throwOutOfRange(BaudRate.name());
     const std::uint8_t port = asUint8(PortNumber);
     checkResult(native.setExchangeOptions(port, static_cast<std::uint8_t>(speedCode),
                                           static_cast<std::uint64_t>(milliseconds)));
@@ -198,7 +197,7 @@ void classic_interface::Impl::ResetECR() {
                 return;
         }
     }
-    throw BadCommandResultException(kUnableToReset);
+    throw BadCommandResultException(result::kUnableToReset);
 }
 
 // ---- device functions ----
@@ -248,7 +247,7 @@ void classic_interface::Impl::SetDeviceFunction() {
         }
         case 1:
             if (on && Connected.get() && !device->getDeviceProperties().flagBit36()) {
-                throw BadCommandResultException(kCannotDescribeErrors);
+                throw BadCommandResultException(result::kCommandNotSupported);
             }
             errorDescriptionEnabled = on;
             break;

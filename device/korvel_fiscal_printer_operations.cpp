@@ -1,14 +1,14 @@
 // Device operations of the device object that run several commands or touch the link.
-#include <algorithm>
-#include <array>
 #include <chrono>
+#include <optional>
 #include <thread>
-#include <utility>
 
 #include "commands/execute.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/serial_speed_codes.hpp"
 #include "linkwork/io_layer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/protocol_v1.hpp"
 #include "protocol/service_command.hpp"
@@ -17,37 +17,21 @@ namespace vestra {
 
 namespace {
 
-constexpr std::int32_t kIncorrectFsState = 2;
-constexpr std::int32_t kSessionOver24h = 22;
 constexpr std::uint8_t kModeShiftClosed = 4;
-constexpr std::int32_t kNotSupportedByDevice = 55;
-constexpr std::int32_t kOperationTimeout = -50;
 constexpr std::uint8_t kSubmodePrinting = 5;
 constexpr auto kPrintPollInterval = std::chrono::milliseconds(100);
-
-// Exchange speed codes of the device.
-constexpr std::array<std::pair<std::int32_t, std::uint8_t>, 10> kSpeedCodes{{{2400, 0},
-                                                                             {4800, 1},
-                                                                             {9600, 2},
-                                                                             {19200, 3},
-                                                                             {38400, 4},
-                                                                             {57600, 5},
-                                                                             {115200, 6},
-                                                                             {230400, 7},
-                                                                             {460800, 8},
-                                                                             {921600, 9}}};
 
 }  // namespace
 
 bool KorvelFiscalPrinter::recoverFromError(std::int32_t code) {
     switch (code) {
-        case kIncorrectFsState: {
+        case result::kIncorrectFsState: {
             // The fiscal storage refuses documents outside a shift: open one when none is open.
             const auto fs = getNative().getFsStatus();
             if (fs.error != 0 || fs.sessionState != 0) return false;
             break;
         }
-        case kSessionOver24h: {
+        case result::kSessionOver24Hours: {
             const auto status = getNative().readShortStatus();
             if (status.error != 0 || status.mode == kModeShiftClosed) return false;
             break;
@@ -62,7 +46,9 @@ bool KorvelFiscalPrinter::recoverFromError(std::int32_t code) {
 void KorvelFiscalPrinter::setPlainTransferMode(bool on) {
     PrinterProtocol& protocol = native_->getProtocol();
     auto* v1 = dynamic_cast<ProtocolV1*>(&protocol);
-    if (v1 == nullptr) throw Exception(51, "switch to plain transfer only allowed for protocol v1");
+    if (v1 == nullptr)
+        throw Exception(result::kIncorrectParameters,
+                        "switch to plain transfer only allowed for protocol v1");
     auto guard = protocol.lock();
     const BaseResponse r = on ? execute(protocol, PlainTransferModeOnCommand{})
                               : execute(protocol, PlainTransferModeOffCommand{});
@@ -75,15 +61,13 @@ void KorvelFiscalPrinter::setBaudrate(std::int32_t rate, std::int64_t timeoutMs)
     // The device and the port change speed together: no other command may run in between.
     auto guard = protocol.lock();
     linkwork::IoLayer& io = protocol.ioLayer();
-    if (!io.hasOption("baudrate")) throw Exception(51, "only valid with serial io");
+    if (!io.hasOption("baudrate"))
+        throw Exception(result::kIncorrectParameters, "only valid with serial io");
     if (io.getOption("baudrate") == rate && io.getTimeout() == timeoutMs) return;
-    const auto speed = std::find_if(kSpeedCodes.begin(), kSpeedCodes.end(),
-                                    [rate](const auto& entry) { return entry.first == rate; });
-    if (speed == kSpeedCodes.end()) throw BadCommandResultException(51);
-    if (timeoutMs < 0) throw BadCommandResultException(51);
-    getNative()
-        .setExchangeOptions(0, speed->second, static_cast<std::uint64_t>(timeoutMs))
-        .throwOnError();
+    const std::optional<std::uint8_t> speed = serialSpeedCode(rate);
+    if (!speed) throw BadCommandResultException(result::kIncorrectParameters);
+    if (timeoutMs < 0) throw BadCommandResultException(result::kIncorrectParameters);
+    getNative().setExchangeOptions(0, *speed, static_cast<std::uint64_t>(timeoutMs)).throwOnError();
     io.setOption("baudrate", rate);
     io.setTimeout(timeoutMs);
 }
@@ -102,7 +86,7 @@ std::int32_t KorvelFiscalPrinter::waitPrintDone(std::chrono::milliseconds limit)
         const auto r = getNative().readShortStatus();
         if (r.error != 0 || r.submode != kSubmodePrinting) return r.error;
         // A device stuck in printing (paper out, a jammed cutter) must not hold the caller forever.
-        if (std::chrono::steady_clock::now() >= deadline) return kOperationTimeout;
+        if (std::chrono::steady_clock::now() >= deadline) return result::kOperationTimeout;
     }
 }
 
@@ -113,7 +97,7 @@ bool KorvelFiscalPrinter::isPrinting() {
         return r.submode > 1;
     }
     const auto r = getNative().readShortIBMPrinterStatus();
-    if (r.error == kNotSupportedByDevice) return false;
+    if (r.error == result::kCommandNotSupported) return false;
     r.throwOnError();
     return (r.printerState & 0x01) == 0;
 }

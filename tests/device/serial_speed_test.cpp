@@ -2,10 +2,13 @@
 // hears the line at the speed of its port settings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/serial_speed_codes.hpp"
 #include "linkwork/io_layer.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/printer_protocol.hpp"
@@ -13,6 +16,20 @@
 
 namespace vestra {
 namespace {
+
+TEST(SerialSpeedCodes, EachSpeedHasOneCodeAndBack) {
+    const struct {
+        std::int32_t rate;
+        std::optional<std::uint8_t> code;
+    } cases[] = {{2400, 0}, {4800, 1},   {115200, 6}, {921600, 9},
+                 {0, {}},   {12345, {}}, {-2400, {}}, {1000000, {}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(serialSpeedCode(c.rate), c.code) << c.rate;
+        if (c.code) EXPECT_EQ(serialSpeedOfCode(*c.code), c.rate) << c.rate;
+    }
+    EXPECT_EQ(serialSpeedOfCode(-1), std::nullopt);
+    EXPECT_EQ(serialSpeedOfCode(kHighestSerialSpeedCode + 1), std::nullopt);
+}
 
 struct SerialBench {
     explicit SerialBench(sim::Protocol protocol) : pty(device, protocol) {

@@ -14,7 +14,9 @@
 #include "classic/raw_answer.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "dapi/dapi_fr.h"
+#include "device/busy_resend.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -22,11 +24,9 @@ namespace {
 
 constexpr const char* kMethod = "RenderDeclarativeDocument";
 constexpr std::size_t kRequestSize = 65535;
-constexpr std::int32_t kBusyPrinting = 80;
-constexpr std::int32_t kUnknownError = -8;
 
 [[noreturn]] void fail(const std::string& why) {
-    throw Exception(kUnknownError, fmt::format("{}: {}", kMethod, why));
+    throw Exception(result::kUnknownError, fmt::format("{}: {}", kMethod, why));
 }
 
 // The engine's context and the open document, closed on every way out.
@@ -75,29 +75,21 @@ std::int32_t readResult(dapi_fr_document* document, EngineBuffer& buffer) {
     });
 }
 
-// Sends the request again at once while the device answers 80, within the bounds; the last
-// answer goes to the engine whatever its result.
+// The request goes again while the device answers 80, within the instance's bound on sends; the
+// last answer goes to the engine whatever its result.
 ProtocolRiderFields sendUntilNotBusy(KorvelFiscalPrinter& device, spdlog::logger& log,
                                      const std::vector<std::uint8_t>& request, std::size_t size,
                                      std::size_t sendLimit, std::int64_t timeLimitMs) {
-    const auto start = std::chrono::steady_clock::now();
-    ProtocolRiderFields answer = device.getNative().protocolRider(request.data(), size);
-    std::size_t sends = 1;
-    while (answer.error == kBusyPrinting) {
-        const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count();
-        if (sends >= sendLimit || elapsed >= timeLimitMs) {
+    const BusyResendLimit limit{sendLimit > 0 ? sendLimit - 1 : 0,
+                                std::chrono::milliseconds{timeLimitMs}};
+    return sendWhileBusy(
+        limit, [&] { return device.getNative().protocolRider(request.data(), size); },
+        [&](std::size_t resends, std::chrono::milliseconds elapsed) {
             log.warn(
                 "{}: the device still prints after {} sends in {} ms; its answer goes to "
                 "the document",
-                kMethod, sends, elapsed);
-            break;
-        }
-        answer = device.getNative().protocolRider(request.data(), size);
-        ++sends;
-    }
-    return answer;
+                kMethod, resends + 1, elapsed.count());
+        });
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
+#include "device/busy_resend.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/logger.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -16,8 +18,6 @@ namespace vestra {
 
 namespace {
 
-constexpr std::int32_t kBusyPrinting = 80;
-constexpr std::int32_t kTableUndefined = 93;
 constexpr unsigned kMaxTableNumber = 255;
 
 std::uint16_t fieldKey(std::uint8_t table, std::uint8_t field) {
@@ -63,8 +63,7 @@ DeviceTables::DeviceTables(KorvelFiscalPrinter& device) : device_(device) {}
 
 void DeviceTables::setBusyResendLimit(std::size_t count, std::chrono::milliseconds time) {
     std::lock_guard lock(mutex_);
-    busyResendCount_ = count;
-    busyResendTime_ = time;
+    busyResendLimit_ = {count, time};
 }
 
 std::uint32_t DeviceTables::passwordFor(std::uint8_t userType) const {
@@ -73,28 +72,17 @@ std::uint32_t DeviceTables::passwordFor(std::uint8_t userType) const {
 
 template <class Response>
 Response DeviceTables::sendUntilNotBusy(const char* what, const std::function<Response()>& send) {
-    std::size_t countLimit = 0;
-    std::chrono::milliseconds timeLimit{};
+    BusyResendLimit limit;
     {
         std::lock_guard lock(mutex_);
-        countLimit = busyResendCount_;
-        timeLimit = busyResendTime_;
+        limit = busyResendLimit_;
     }
-    const auto start = std::chrono::steady_clock::now();
-    Response response = send();
-    std::size_t resends = 0;
-    while (response.error == kBusyPrinting) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-        if (resends >= countLimit || elapsed >= timeLimit) {
+    Response response =
+        sendWhileBusy(limit, send, [what](std::size_t resends, std::chrono::milliseconds elapsed) {
             linkwork::getLogger("DeviceTables")
                 ->warn("{}: the device still prints after {} resends in {} ms; giving up", what,
                        resends, elapsed.count());
-            break;
-        }
-        ++resends;
-        response = send();
-    }
+        });
     response.throwOnError();
     return response;
 }
@@ -150,7 +138,7 @@ std::uint8_t DeviceTables::getTableCount() {
         try {
             getTableDescription(static_cast<std::uint8_t>(table));
         } catch (const Exception& e) {
-            if (e.code() != kTableUndefined) throw;
+            if (e.code() != result::kTableUndefined) throw;
             break;
         }
         count = table;
@@ -183,7 +171,7 @@ std::uint64_t DeviceTables::readTableInt(std::uint8_t table, std::uint16_t row, 
     });
     if (!r.isString) return r.number;
     const auto number = leadingNumber(cp1251ToUtf8(r.text));
-    if (!number) throw Exception(-9, "can't convert string to unsigned long");
+    if (!number) throw Exception(result::kOutOfRange, "can't convert string to unsigned long");
     return *number;
 }
 

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "device/busy_resend.hpp"
+
 namespace vestra {
 
 class KorvelFiscalPrinter;
@@ -111,8 +113,7 @@ class DeviceTables {
     std::unordered_map<std::uint16_t, FieldDescription> fieldCache_;
     bool allTablesKnown_ = false;
     std::uint8_t tableCount_ = 0;
-    std::size_t busyResendCount_ = 1000;
-    std::chrono::milliseconds busyResendTime_{60000};
+    BusyResendLimit busyResendLimit_;
     std::recursive_mutex mutex_;
 };
 

@@ -8,22 +8,25 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classic/classic_interface_impl.hpp"
 #include "classic/range_checks.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/table_backup.hpp"
 #include "device/table_dump_line.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
 namespace {
 
 constexpr std::uint8_t kSysAdmin = DeviceContext::kSysAdmin;
-constexpr std::int32_t kUnknownError = -8;
 
 // The table file's first line, as other tools that read the file expect it.
 constexpr std::string_view kTableFileHeader =
@@ -31,12 +34,8 @@ constexpr std::string_view kTableFileHeader =
 // Larger than any device's full set of tables.
 constexpr off_t kMaxTableFileSize = 64 * 1024 * 1024;
 
-// Refusals a restore meets on a device that differs from the one saved: a field the device does
-// not let change (122), a value it rejects (51), a field behind another password (79).
-bool importGoesOnAfter(std::int32_t code) { return code == 122 || code == 51 || code == 79; }
-
 [[noreturn]] void throwFileError(const std::string& path, std::string_view problem) {
-    throw BadCommandResultException(kUnknownError, fmt::format("{}: {}", path, problem));
+    throw BadCommandResultException(result::kUnknownError, fmt::format("{}: {}", path, problem));
 }
 
 [[noreturn]] void throwSystemError(const std::string& path, const char* what, int error) {
@@ -109,12 +108,6 @@ std::string readTableFile(const std::string& path) {
     return text;
 }
 
-void checkImportAddress(const parsed_dump_line& line) {
-    if (line.field > 0xFF) throwOutOfRange("field");
-    if (line.row > 0xFFFF) throwOutOfRange("row");
-    if (line.table > 0xFF) throwOutOfRange("table");
-}
-
 }  // namespace
 
 // The field's description decides which value property is used; the numbers are checked in
@@ -171,52 +164,33 @@ void classic_interface::Impl::InitTable() { checkResult(device->getNative().init
 
 void classic_interface::Impl::ExportTables() {
     auto& tables = device->getTables();
-    const std::uint8_t tableCount = tables.getTableCount();
+    // Asked before the file is made: a device that cannot tell its tables leaves the file as it
+    // was. The walk then finds the count known.
+    tables.getTableCount();
     const std::string path = FileName.get();
     File file = createTableFile(path);
     writeLine(file.get(), path, kTableFileHeader);
-    std::size_t skipped = 0;
-    for (unsigned t = 1; t <= tableCount; ++t) {
-        const TableDescription table = tables.getTableDescription(static_cast<std::uint8_t>(t));
-        for (unsigned r = 1; r <= table.getRowCount(); ++r) {
-            for (unsigned f = 1; f <= table.getFieldCount(); ++f) {
-                const auto tableNumber = static_cast<std::uint8_t>(t);
-                const auto row = static_cast<std::uint16_t>(r);
-                const auto fieldNumber = static_cast<std::uint8_t>(f);
-                const FieldDescription& field =
-                    tables.getFieldDescription(tableNumber, fieldNumber);
-                const dump_field line{
-                    tableNumber,
-                    row,
-                    fieldNumber,
-                    field.getSize(),
-                    field.getType(),
-                    field.getMin(),
-                    field.getMax(),
-                    field.getName(),
-                    tables.readTableString(tableNumber, row, fieldNumber, kSysAdmin)};
-                // Such a field would not read back the same: it is left out, and the backup
-                // as a whole is not reported as complete.
-                if (const auto problem = dump_line_problem(line)) {
-                    logger->warn("table.row.field: {}.{}.{}: {}; not saved", t, r, f, *problem);
-                    ++skipped;
-                    continue;
-                }
-                writeLine(file.get(), path, format_dump_line(line));
-            }
-        }
-    }
+    // A field that would not read back the same is left out, and the backup as a whole is not
+    // reported as complete.
+    const std::size_t skipped = backUpTables(
+        tables, {}, [&](std::string_view line) { writeLine(file.get(), path, line); },
+        [&](const dump_field& field, const std::string& problem) {
+            logger->warn("table.row.field: {}.{}.{}: {}; not saved", field.table, field.row,
+                         field.field, problem);
+        });
     closeTableFile(std::move(file), path);
     if (skipped > 0) {
         throw BadCommandResultException(
-            kUnknownError, fmt::format("{}: {} fields could not be saved", path, skipped));
+            result::kUnknownError, fmt::format("{}: {} fields could not be saved", path, skipped));
     }
 }
 
 void classic_interface::Impl::ImportTables() {
     const std::string path = FileName.get();
     const std::string text = readTableFile(path);
-    auto& tables = device->getTables();
+    // The lines before the first that is no table field line are restored, then the file fails.
+    std::vector<parsed_dump_line> lines;
+    std::optional<std::size_t> invalidLine;
     std::size_t lineNumber = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -226,28 +200,28 @@ void classic_interface::Impl::ImportTables() {
         ++lineNumber;
         if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
 
-        const parsed_dump_line line = parse_dump_line(content);
+        parsed_dump_line line = parse_dump_line(content);
         if (line.kind == parsed_dump_line::skipped) continue;
         if (line.kind == parsed_dump_line::invalid) {
-            throw BadCommandResultException(
-                kUnknownError,
-                fmt::format("{}: line {}: not a table field line", path, lineNumber));
+            invalidLine = lineNumber;
+            break;
         }
-        try {
-            checkImportAddress(line);
-            tables.writeTableString(static_cast<std::uint8_t>(line.table),
-                                    static_cast<std::uint16_t>(line.row),
-                                    static_cast<std::uint8_t>(line.field), line.value, kSysAdmin);
-        } catch (const Exception& error) {
-            if (importGoesOnAfter(error.code())) {
-                logger->warn("table.field.row: {}.{}.{}: {}", line.table, line.field, line.row,
-                             error.what());
-                continue;
-            }
-            logger->error("table.field.row: {}.{}.{}: {}", line.table, line.field, line.row,
-                          error.what());
-            throw;
-        }
+        lines.push_back(std::move(line));
+    }
+    restoreTables(device->getTables(), lines,
+                  [&](const parsed_dump_line& line, const Exception& error, bool goesOn) {
+                      if (goesOn) {
+                          logger->warn("table.field.row: {}.{}.{}: {}", line.table, line.field,
+                                       line.row, error.what());
+                      } else {
+                          logger->error("table.field.row: {}.{}.{}: {}", line.table, line.field,
+                                        line.row, error.what());
+                      }
+                  });
+    if (invalidLine) {
+        throw BadCommandResultException(
+            result::kUnknownError,
+            fmt::format("{}: line {}: not a table field line", path, *invalidLine));
     }
 }
 

@@ -1,25 +1,21 @@
 #include "deskrun_vestra/table_address.hpp"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
-#include "messages/format_message.hpp"
 #include "deskrun_vestra/handler_support.hpp"
-#include "protocol/exceptions.hpp"
+#include "device/table_backup.hpp"
 
 namespace deskrun {
 namespace {
 
-constexpr std::int32_t invalid_property_message = 10;
-
-template <class Number>
-Number device_number(std::int64_t value, std::int64_t limit, const char* what) {
-    if (value < 0) return static_cast<Number>(limit);
-    if (value > limit) {
-        throw vestra::OutOfRangeException(
-            vestra::formatMessage(invalid_property_message, vestra::getLanguage(), what));
-    }
-    return static_cast<Number>(value);
+// An absent number is the largest the device takes.
+template <class Number, class Check>
+Number device_number(std::int64_t value, Check check) {
+    if (value < 0) return std::numeric_limits<Number>::max();
+    return check(static_cast<std::uint32_t>(value));
 }
 
 }  // namespace
@@ -46,15 +42,15 @@ table_address parse_table_spec(std::string_view text) {
 }
 
 std::uint8_t device_table_number(std::int64_t table) {
-    return device_number<std::uint8_t>(table, 255, "table");
+    return device_number<std::uint8_t>(table, vestra::deviceTableNumber);
 }
 
 std::uint16_t device_row_number(std::int64_t row) {
-    return device_number<std::uint16_t>(row, 65535, "row");
+    return device_number<std::uint16_t>(row, vestra::deviceRowNumber);
 }
 
 std::uint8_t device_field_number(std::int64_t field) {
-    return device_number<std::uint8_t>(field, 255, "field");
+    return device_number<std::uint8_t>(field, vestra::deviceFieldNumber);
 }
 
 }  // namespace deskrun

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "commands/device_context.hpp"
-#include "messages/format_message.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
 #include "deskrun_vestra/table_address.hpp"
 #include "deskrun_vestra/table_dump.hpp"
 #include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/table_backup.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -22,7 +23,6 @@ namespace deskrun {
 namespace {
 
 constexpr std::uint8_t sys_admin = vestra::DeviceContext::kSysAdmin;
-constexpr std::int32_t invalid_property_message = 10;
 
 vestra::DeviceTables& console_tables() {
     if (!console_device) throw std::logic_error("no device object");
@@ -46,27 +46,10 @@ void print_table(vestra::DeviceTables& tables, std::uint8_t table) {
     }
 }
 
-// The numbers to dump: all of 1..count when absent, else the one given.
-std::vector<unsigned> selection(std::int64_t given, unsigned count) {
-    if (given >= 0) return {static_cast<unsigned>(given)};
-    std::vector<unsigned> all;
-    for (unsigned n = 1; n <= count; ++n) all.push_back(n);
-    return all;
-}
-
-// Codes of a refused write that a restore goes on after: incorrect parameters, invalid password,
-// a field that cannot be edited.
-bool restore_goes_on_after(std::int32_t code) { return code == 51 || code == 79 || code == 122; }
-
-// Why the device's address fields cannot take the line's numbers (checked in the order field,
-// row, table); nullopt when they can.
-std::optional<std::string> restore_numbers_problem(const parsed_dump_line& line) {
-    const char* bad = line.field > 255   ? "field"
-                      : line.row > 65535 ? "row"
-                      : line.table > 255 ? "table"
-                                         : nullptr;
-    if (bad == nullptr) return std::nullopt;
-    return vestra::formatMessage(invalid_property_message, vestra::getLanguage(), bad);
+// A number of a dotted address as a backup selection takes it: none when absent.
+std::optional<std::uint32_t> selected(std::int64_t number) {
+    if (number < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
 }
 
 // A value is written in cp1251: one that has no exact form there would be written cut or changed.
@@ -84,18 +67,20 @@ std::variant<std::vector<parsed_dump_line>, std::int32_t> read_restore_lines(std
     for (std::size_t number = 1; std::getline(in, text); ++number) {
         parsed_dump_line line = parse_dump_line(text);
         if (line.kind == parsed_dump_line::skipped) continue;
-        const auto refuse = [&] {
+        const auto refuse = [&]() -> std::int32_t {
             std::cerr << "restore-tables: line " << number
                       << " refuses the input; nothing written\n";
-            return vestra::OutOfRangeException::kCode;
+            return vestra::result::kOutOfRange;
         };
         if (line.kind == parsed_dump_line::invalid || !has_exact_cp1251_form(line.value)) {
             std::cerr << "invalid tables import line: " << text << '\n';
             return refuse();
         }
-        if (const auto problem = restore_numbers_problem(line)) {
+        try {
+            vestra::checkDumpLineAddress(line);
+        } catch (const vestra::OutOfRangeException& e) {
             std::cerr << "table.field.row: " << line.table << '.' << line.field << '.' << line.row
-                      << '\t' << *problem << "\nfatal error\n";
+                      << '\t' << e.what() << "\nfatal error\n";
             return refuse();
         }
         lines.push_back(std::move(line));
@@ -140,53 +125,24 @@ std::int32_t cmd_write(std::string_view args, std::string_view params) {
 
 std::int32_t cmd_save_tables(std::string_view args, std::string_view) {
     const table_address address = parse_table_spec(args);
-    std::int32_t result = 0;
     try {
         auto& tables = console_tables();
-        const unsigned table_count = tables.getTableCount();
+        // The count before the header: a device that cannot tell it prints nothing.
+        tables.getTableCount();
         if (address.table < 0) std::cout << table_dump_header << '\n';
-        const auto table_numbers = address.table < 0
-                                       ? selection(-1, table_count)
-                                       : std::vector<unsigned>{device_table_number(address.table)};
-        for (const unsigned number : table_numbers) {
-            const auto table = tables.getTableDescription(static_cast<std::uint8_t>(number));
-            const auto rows = address.row < 0
-                                  ? selection(-1, table.getRowCount())
-                                  : std::vector<unsigned>{device_row_number(address.row)};
-            const auto fields = address.field < 0
-                                    ? selection(-1, table.getFieldCount())
-                                    : std::vector<unsigned>{device_field_number(address.field)};
-            for (const unsigned row : rows) {
-                for (const unsigned field : fields) {
-                    const auto& description = tables.getFieldDescription(
-                        table.getNumber(), static_cast<std::uint8_t>(field));
-                    dump_field line{
-                        table.getNumber(),
-                        static_cast<std::uint16_t>(row),
-                        static_cast<std::uint8_t>(field),
-                        description.getSize(),
-                        description.getType(),
-                        description.getMin(),
-                        description.getMax(),
-                        description.getName(),
-                        tables.readTableString(table.getNumber(), static_cast<std::uint16_t>(row),
-                                               static_cast<std::uint8_t>(field), sys_admin)};
-                    // A line that would not read back the same is left out and reported; the
-                    // dump goes on and the command fails at its end.
-                    if (const auto problem = dump_line_problem(line)) {
-                        std::cerr << "table.row.field: " << number << '.' << row << '.' << field
-                                  << '\t' << *problem << "; not saved\n";
-                        result = vestra::OutOfRangeException::kCode;
-                        continue;
-                    }
-                    std::cout << format_dump_line(line) << '\n';
-                }
-            }
-        }
+        // A line that would not read back the same is left out and reported; the dump goes on
+        // and the command fails at its end.
+        const std::size_t left_out = vestra::backUpTables(
+            tables, {selected(address.table), selected(address.row), selected(address.field)},
+            [](std::string_view line) { std::cout << line << '\n'; },
+            [](const dump_field& field, const std::string& problem) {
+                std::cerr << "table.row.field: " << unsigned{field.table} << '.' << field.row << '.'
+                          << unsigned{field.field} << '\t' << problem << "; not saved\n";
+            });
+        return left_out > 0 ? vestra::result::kOutOfRange : 0;
     } catch (const vestra::Exception& e) {
         return e.code();
     }
-    return result;
 }
 
 std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
@@ -196,28 +152,27 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
     const auto failed = [](std::int32_t code) {
         return result_from(result_origin::earlier_command, code);
     };
-    std::size_t refused = 0;
-    std::int32_t first_refused = 0;
-    for (const auto& line : std::get<std::vector<parsed_dump_line>>(read)) {
-        try {
-            console_tables().writeTableString(
-                static_cast<std::uint8_t>(line.table), static_cast<std::uint16_t>(line.row),
-                static_cast<std::uint8_t>(line.field), line.value, sys_admin);
-        } catch (const vestra::Exception& e) {
-            std::cerr << "table.field.row: " << line.table << '.' << line.field << '.' << line.row
-                      << '\t' << e.what() << '\n';
-            if (!restore_goes_on_after(e.code())) {
-                std::cerr << "fatal error\n";
-                return failed(e.code());
-            }
-            if (refused++ == 0) first_refused = e.code();
+    std::optional<std::int32_t> first_refused;
+    try {
+        const std::size_t refused = vestra::restoreTables(
+            console_tables(), std::get<std::vector<parsed_dump_line>>(read),
+            [&](const parsed_dump_line& line, const vestra::Exception& e, bool goes_on) {
+                std::cerr << "table.field.row: " << line.table << '.' << line.field << '.'
+                          << line.row << '\t' << e.what() << '\n';
+                if (!goes_on) {
+                    std::cerr << "fatal error\n";
+                } else if (!first_refused) {
+                    first_refused = e.code();
+                }
+            });
+        // A restore in which the device refused writes never reads as success.
+        if (refused > 0) {
+            std::cerr << "restore-tables: " << refused << (refused == 1 ? " line" : " lines")
+                      << " refused\n";
+            return failed(*first_refused);
         }
-    }
-    // A restore in which the device refused writes never reads as success.
-    if (refused > 0) {
-        std::cerr << "restore-tables: " << refused << (refused == 1 ? " line" : " lines")
-                  << " refused\n";
-        return failed(first_refused);
+    } catch (const vestra::Exception& e) {
+        return failed(e.code());
     }
     return 0;
 }

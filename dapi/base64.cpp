@@ -13,7 +13,7 @@ int digit(char c) {
     if (c == '+') return 62;
     if (c == '/') return 63;
     if (c == '=') return 0;
-    throw base64_error("attempt to decode a value not in base64 char set");
+    throw base64_error();
 }
 
 }  // namespace

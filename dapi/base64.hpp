@@ -13,7 +13,7 @@ namespace vestra::dapi {
 
 class base64_error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    base64_error() : std::runtime_error("attempt to decode a value not in base64 char set") {}
 };
 
 // Decodes six bits per character ('=' counts as a zero digit) into every complete byte, then

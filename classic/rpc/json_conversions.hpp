@@ -12,13 +12,11 @@
 #include <string_view>
 
 #include "classic/property_kinds.hpp"
+#include "dapi/base64.hpp"
 
 namespace vestra {
 
-class base64_error : public std::runtime_error {
-  public:
-    base64_error() : std::runtime_error("attempt to decode a value not in base64 char set") {}
-};
+using dapi::base64_error;
 
 // Standard padded base64 (RFC 4648, section 4) in a JSON string.
 boost::json::value bytes_to_base64(const ClassicBytes& bytes);

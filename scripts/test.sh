@@ -9,6 +9,15 @@ minutes_since() { awk -v s="$1" -v n="$(date +%s)" 'BEGIN { printf "%.1f", (n - 
 script_start=$(date +%s)
 ./scripts/install-deps.sh
 install_min=$(minutes_since "$script_start")
+# The layout of the sources: a file that differs from .clang-format fails the script, at the end,
+# after every pass has run.
+status=0
+if sh scripts/check-format.sh; then
+    format_summary="format: every file laid out as .clang-format says"
+else
+    format_summary="format: FAILED (check-format's lines at the start of this output say why)"
+    status=1
+fi
 pass_start=$(date +%s)
 BUILD=${VESTRA_TEST_BUILD:-build-test}
 # The sanitizer pass and the fuzzers share one tree: clang, AddressSanitizer and
@@ -22,7 +31,6 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
 cmake --build "$BUILD"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
 # ctest's output streams as it runs; its exit status and summary are kept for the totals below.
 { ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300; echo $? >"$BUILD/ctest.rc"; } \
     | tee "$BUILD/ctest.log"
@@ -88,6 +96,7 @@ if [ "$tsan" = 1 ]; then
         || echo "no summary") ($(minutes_since "$pass_start") min)"
 fi
 echo "== totals =="
+echo "$format_summary"
 { grep -E 'tests passed|tests failed out of' "$BUILD/ctest.log" || echo "no summary"; } \
     | sed "s/^/sanitizer build: /; s/\$/ ($sanitizer_min min, build and tests)/"
 { grep -E 'tests passed|tests failed out of' "$RELEASE/ctest.log" || echo "no summary"; } \

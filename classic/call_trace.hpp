@@ -113,7 +113,9 @@ void appendTraceValue(TraceLine& out, const ClassicBytes& bytes) {
         out.push_back(kDigits[bytes[i] >> 4]);
         out.push_back(kDigits[bytes[i] & 0x0F]);
     }
-    if (shown < bytes.size()) [[unlikely]] appendTraceCutTail(out, bytes.size());
+    if (shown < bytes.size()) [[unlikely]] {
+        appendTraceCutTail(out, bytes.size());
+    }
 }
 
 // Trace form of a value in a Get_ exit line, between back quotes.

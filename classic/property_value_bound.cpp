@@ -7,8 +7,9 @@
 namespace vestra {
 
 void throwPropertyValueTooLong(std::string_view name, std::size_t size) {
-    throw OutOfRangeException(fmt::format("{}: a value of {} bytes, longer than the {} a property may hold",
-                                          name, size, kMaxPropertyValueBytes));
+    throw OutOfRangeException(
+        fmt::format("{}: a value of {} bytes, longer than the {} a property may hold", name, size,
+                    kMaxPropertyValueBytes));
 }
 
 }  // namespace vestra

@@ -16,7 +16,9 @@ inline constexpr std::size_t kMaxPropertyValueBytes = std::size_t{1} << 20;
 
 // OutOfRangeException (-9) naming the property when a value of `size` bytes passes the bound.
 inline void checkPropertyValueSize(std::string_view name, std::size_t size) {
-    if (size > kMaxPropertyValueBytes) [[unlikely]] throwPropertyValueTooLong(name, size);
+    if (size > kMaxPropertyValueBytes) [[unlikely]] {
+        throwPropertyValueTooLong(name, size);
+    }
 }
 
 }  // namespace vestra

@@ -301,9 +301,9 @@ TEST(CallTrace, LongValuesAreCutWithTheirLength) {
          [](classic_interface& c) {
              EXPECT_THROW(c.Set_StringForPrinting(std::string(8u << 20, 'x')), std::exception);
          },
-         Lines{"trace|Set_StringForPrinting(`" + std::string(4096, 'x') +
-                   "\u2026 (8388608 bytes)`)",
-               "trace|Set_StringForPrinting() fail"}},
+         Lines{
+             "trace|Set_StringForPrinting(`" + std::string(4096, 'x') + "\u2026 (8388608 bytes)`)",
+             "trace|Set_StringForPrinting() fail"}},
     };
     for (const auto& c : cases) {
         classic_interface iface("long");

@@ -43,14 +43,21 @@ std::string uri(std::size_t size) {
 ClassicBytes bytes(std::size_t size) { return ClassicBytes(size, 0x41); }
 
 const BoundedProperty kProperties[] = {
-    {"StringForPrinting", {}, [](std::size_t n) { return text_to_json(text(n)); },
+    {"StringForPrinting",
+     {},
+     [](std::size_t n) { return text_to_json(text(n)); },
      [](classic_interface& ci, std::size_t n) { ci.Set_StringForPrinting(text(n)); }},
-    {"BarCode", {"BarcodeHex"}, [](std::size_t n) { return text_to_json(text(n)); },
+    {"BarCode",
+     {"BarcodeHex"},
+     [](std::size_t n) { return text_to_json(text(n)); },
      [](classic_interface& ci, std::size_t n) { ci.Set_BarCode(text(n)); }},
-    {"ConnectionURI", {"Timeout", "ConnectionType"},
+    {"ConnectionURI",
+     {"Timeout", "ConnectionType"},
      [](std::size_t n) { return text_to_json(uri(n)); },
      [](classic_interface& ci, std::size_t n) { ci.Set_ConnectionURI(uri(n)); }},
-    {"TLVData", {"TLVDataHex"}, [](std::size_t n) { return bytes_to_base64(bytes(n)); },
+    {"TLVData",
+     {"TLVDataHex"},
+     [](std::size_t n) { return bytes_to_base64(bytes(n)); },
      [](classic_interface& ci, std::size_t n) { ci.Set_TLVData(bytes(n)); }},
 };
 

@@ -2,6 +2,7 @@
 #include "commands/default_settings.hpp"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <array>

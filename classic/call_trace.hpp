@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -57,13 +58,45 @@ void appendTraceValue(TraceLine& out, double value) {
         fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), value);
     }
 }
+// A text or byte array longer than this many bytes is traced by its first this many bytes and
+// "… (N bytes)" with its whole length, so that one call cannot push the rest of the log out.
+inline constexpr std::size_t kTraceValueLimit = 4096;
+
+// What follows the shown part of a value cut to kTraceValueLimit.
+inline void appendTraceCutTail(TraceLine& out, std::size_t wholeSize) {
+    out.append(std::string_view("\u2026 ("));
+    const fmt::format_int digits(wholeSize);
+    out.append(digits.data(), digits.data() + digits.size());
+    out.append(std::string_view(" bytes)"));
+}
+
+// The longest start of `text` of at most kTraceValueLimit bytes that does not end inside a
+// UTF-8 sequence (a text that is no UTF-8 is cut at the limit less at most three bytes).
+inline std::string_view traceShownPart(std::string_view text) {
+    constexpr unsigned char kContinuationMask = 0xC0;
+    constexpr unsigned char kContinuation = 0x80;
+    constexpr int kLongestBackOff = 3;
+    std::size_t cut = kTraceValueLimit;
+    for (int i = 0; i < kLongestBackOff &&
+                    (static_cast<unsigned char>(text[cut]) & kContinuationMask) == kContinuation;
+         ++i) {
+        --cut;
+    }
+    return text.substr(0, cut);
+}
+
 template <TraceForm F>
 void appendTraceValue(TraceLine& out, std::string_view text) {
+    if (text.size() > kTraceValueLimit) [[unlikely]] {
+        out.append(traceShownPart(text));
+        appendTraceCutTail(out, text.size());
+        return;
+    }
     out.append(text);
 }
 template <TraceForm F>
 void appendTraceValue(TraceLine& out, const std::string& text) {
-    out.append(std::string_view(text));
+    appendTraceValue<F>(out, std::string_view(text));
 }
 template <TraceForm F, ClassicEnum E>
 void appendTraceValue(TraceLine& out, E value) {
@@ -73,11 +106,15 @@ void appendTraceValue(TraceLine& out, E value) {
 template <TraceForm F>
 void appendTraceValue(TraceLine& out, const ClassicBytes& bytes) {
     constexpr const char* kDigits = "0123456789ABCDEF";
-    out.reserve(out.size() + bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t shown = std::min(bytes.size(), kTraceValueLimit);
+    out.reserve(out.size() + shown * 3);
+    for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) out.push_back(' ');
         out.push_back(kDigits[bytes[i] >> 4]);
         out.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    if (shown < bytes.size()) [[unlikely]] {
+        appendTraceCutTail(out, bytes.size());
     }
 }
 

@@ -46,15 +46,21 @@ void classic_interface::Impl::setAutoOFDExchange(bool value) { setAutoEoD(value)
 void classic_interface::Impl::setAutoEoD(bool value) {
     if (AutoEoD.get() == value) return;
     AutoEoD.assign(value);
-    if (AutoEoD.get()) {
-        // The exchange reports its own troubles; the setter returns normally either way.
-        try {
-            device->startOfdExchange(static_cast<std::uint64_t>(std::int64_t{OFDPollPeriod.get()}));
-        } catch (const std::exception& error) {
-            logger->warn("automatic OFD exchange not started: {}", error.what());
-        }
-    } else {
+    if (!AutoEoD.get()) {
         device->stopOfdExchange();
+        return;
+    }
+    // The exchange talks to the device: on a device object whose link was never opened it
+    // would only reach for a link nobody asked for. Connect starts it once it has connected.
+    if (!device->hasBeenConnected()) {
+        logger->debug("AutoEoD kept: the automatic OFD exchange starts with Connect");
+        return;
+    }
+    // The exchange reports its own troubles; the setter returns normally either way.
+    try {
+        device->startOfdExchange(static_cast<std::uint64_t>(std::int64_t{OFDPollPeriod.get()}));
+    } catch (const std::exception& error) {
+        logger->warn("automatic OFD exchange not started: {}", error.what());
     }
 }
 

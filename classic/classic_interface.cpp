@@ -2,10 +2,14 @@
 // from the catalogue rows, each a thin traced call into the state.
 #include "classic/classic_interface.hpp"
 
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "classic/call_trace.hpp"
 #include "classic/classic_interface_impl.hpp"
+#include "classic/property_value_bound.hpp"
 
 namespace vestra {
 namespace {
@@ -26,14 +30,26 @@ V traceGet(Impl& impl, const char* callName, bool secret, V (Impl::*getter)() co
     return value;
 }
 
+// A client's text or byte array is held to the size bound before any setter sees it, so a
+// refused value leaves every cell as it was; the refusal ends the Set_ as a failure.
+template <class V>
+void checkClientValue(const char* callName, const V& value) {
+    if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, ClassicBytes>) {
+        constexpr std::size_t kSetPrefix = 4;  // "Set_"
+        checkPropertyValueSize(std::string_view(callName).substr(kSetPrefix), value.size());
+    }
+}
+
 template <class P>
 void traceSet(Impl& impl, const char* callName, bool secret, void (Impl::*setter)(P),
               std::type_identity_t<P> value) {
     if (secret) {
         CallTrace trace(impl.logger, callName, false, spdlog::level::trace, kTraceSecretMask);
+        checkClientValue(callName, value);
         (impl.*setter)(value);
     } else {
         CallTrace trace(impl.logger, callName, false, spdlog::level::trace, value);
+        checkClientValue(callName, value);
         (impl.*setter)(value);
     }
 }

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <boost/url/url.hpp>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "linkwork/logger.hpp"
+#include "protocol/protocol_uri.hpp"
 
 namespace vestra::settings {
 
@@ -103,6 +105,16 @@ std::uint16_t ofdPort() {
         return kDefaultOfdPort;
     }
     return static_cast<std::uint16_t>(value);
+}
+
+std::string defaultLinkUri() {
+    const char* text = std::getenv(kDefaultLinkUriVar);
+    if (text == nullptr) return kDefaultLinkUri;
+    if (!parseConnectUri(text)) {
+        reportUnusable(kDefaultLinkUriVar);
+        return kDefaultLinkUri;
+    }
+    return text;
 }
 
 }  // namespace vestra::settings

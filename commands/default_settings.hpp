@@ -34,6 +34,12 @@ inline constexpr const char* kOfdHostVar = "VESTRA_OFD_HOST";
 inline constexpr std::uint16_t kDefaultOfdPort = 8080;
 inline constexpr const char* kOfdPortVar = "VESTRA_OFD_PORT";
 
+// VESTRA_DEFAULT_LINK_URI: the connection URI of the built-in link of a device object made
+// without one (the device object a classic interface holds until Connect makes one from its
+// ConnectionURI). Nothing opens that link.
+inline constexpr const char* kDefaultLinkUri = "serial://COM1?timeout=30000&baudrate=115200";
+inline constexpr const char* kDefaultLinkUriVar = "VESTRA_DEFAULT_LINK_URI";
+
 // Read from the environment on every call, so a test may change a variable between two objects.
 std::uint32_t operatorPassword();
 std::uint32_t sysAdminPassword();
@@ -42,6 +48,7 @@ std::string deviceAddress();
 std::string ofdServerAddress();
 std::string ofdHost();
 std::uint16_t ofdPort();
+std::string defaultLinkUri();
 
 // A password text as the settings accept it: decimal digits only, at most 32 bits.
 bool parsePasswordSetting(const char* text, std::uint32_t& value);

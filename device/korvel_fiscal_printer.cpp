@@ -12,7 +12,9 @@
 namespace vestra {
 
 KorvelFiscalPrinter::KorvelFiscalPrinter()
-    : KorvelFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
+    : KorvelFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {
+    builtInLink_ = true;
+}
 
 KorvelFiscalPrinter::KorvelFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> native)
     : native_(std::move(native)),
@@ -32,8 +34,16 @@ KorvelFiscalPrinter::~KorvelFiscalPrinter() {
 }
 
 NativeFiscalPrinter& KorvelFiscalPrinter::getNative() {
-    if (!native_->getProtocol().isConnected() && getAutoReconnect()) native_->connect();
+    // Nobody named the built-in link: reconnecting there would open a port of this machine
+    // (the first serial port by default) and wait on it for a device that is not there.
+    if (!builtInLink_ && !native_->getProtocol().isConnected() && getAutoReconnect()) {
+        native_->connect();
+    }
     return *native_;
+}
+
+bool KorvelFiscalPrinter::hasBeenConnected() const {
+    return native_->getProtocol().hasBeenConnected();
 }
 
 SerializerProperties KorvelFiscalPrinter::getSerializerProperties() {

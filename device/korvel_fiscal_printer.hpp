@@ -36,7 +36,8 @@ class KorvelFiscalPrinter : public DeviceContext {
     // Seconds between two exchanges of the OFD exchange thread of a new device object.
     static constexpr std::uint64_t kDefaultOfdPeriodSeconds = 15;
 
-    // Over a facade with the built-in link; nothing is opened or sent.
+    // Over a facade with the built-in link (settings::defaultLinkUri), a stand-in until a device
+    // object is made from a URI: nothing opens that link, automatic reconnection included.
     KorvelFiscalPrinter();
     explicit KorvelFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> native);
     ~KorvelFiscalPrinter() override;
@@ -44,8 +45,11 @@ class KorvelFiscalPrinter : public DeviceContext {
     KorvelFiscalPrinter(const KorvelFiscalPrinter&) = delete;
     KorvelFiscalPrinter& operator=(const KorvelFiscalPrinter&) = delete;
 
-    // The shared facade; connects first when the link is down and automatic reconnection is on.
+    // The shared facade; connects first when the link is down and automatic reconnection is on
+    // (never over the built-in link).
     NativeFiscalPrinter& getNative();
+    // The link has been opened at least once.
+    bool hasBeenConnected() const;
     std::shared_ptr<NativeFiscalPrinter> getNativeShared() const { return native_; }
 
     SerializerProperties getSerializerProperties() override;
@@ -152,6 +156,7 @@ class KorvelFiscalPrinter : public DeviceContext {
     std::unique_ptr<DeviceTables> tables_;
     std::unordered_map<std::int32_t, std::string> errorTexts_;
     std::unique_ptr<FDOSenderService> ofdService_;
+    bool builtInLink_ = false;
 };
 
 // A device object for a connection URI; nothing is opened or sent. Exception 51 "can't parse

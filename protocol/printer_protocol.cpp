@@ -69,6 +69,7 @@ bool PrinterProtocol::connect() {
     const bool ok = doConnect();
     connected_ = ok;
     if (ok) {
+        everConnected_ = true;
         logger_->info("connect() {}", ok);
         onConnected();
         // What runs after the link is up (the plain-transfer switch) may find it gone again:

@@ -55,6 +55,8 @@ class PrinterProtocol {
     // connected := the transport's open flag.
     void updateConnected();
     bool isConnected() const { return connected_.load(); }
+    // The link has been opened at least once, whatever became of it since.
+    bool hasBeenConnected() const { return everConnected_.load(); }
     Lock lock() { return Lock(mutex_); }
 
     void setDevice(DeviceContext* device) { info_.device = device; }
@@ -151,6 +153,7 @@ class PrinterProtocol {
     std::unique_ptr<linkwork::IoLayer> io_;
     ProtocolInfo info_;
     std::atomic<bool> connected_{false};
+    std::atomic<bool> everConnected_{false};
     std::recursive_mutex mutex_;
     mutable std::mutex statsMutex_;
     CommandStats stats_;

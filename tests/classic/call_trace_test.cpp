@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -255,6 +256,60 @@ TEST(CallTrace, EveryValueKindByteForByte) {
         TraceCapture capture(ci);
         c.action(ci);
         EXPECT_EQ(capture.lines(), c.expected);
+    }
+}
+
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// A text or byte array longer than 4 KiB is traced by its first 4 KiB and its whole length, on
+// the way in and out; one of 4 KiB stays whole. A cut never ends inside a UTF-8 sequence.
+TEST(CallTrace, LongValuesAreCutWithTheirLength) {
+    using ci = classic_interface;
+    const std::string whole(4096, 'a');
+    const std::string cut = whole + "\u2026 (4097 bytes)";
+    // 4097 bytes: byte 4096 is the second one of the last letter.
+    const std::string letters = "a" + repeated("\u044f", 2048);
+    const std::string lettersCut = "a" + repeated("\u044f", 2047) + "\u2026 (4097 bytes)";
+    const std::string hexWhole = repeated("AB ", 4095) + "AB";
+    struct Case {
+        const char* what;
+        std::function<void(classic_interface&)> action;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"a text of 4 KiB",
+         writeAndRead(&ci::Set_StringForPrinting, &ci::Get_StringForPrinting, whole),
+         writeAndRead("StringForPrinting", whole, whole)},
+        {"a text one byte longer",
+         writeAndRead(&ci::Set_StringForPrinting, &ci::Get_StringForPrinting, whole + "b"),
+         writeAndRead("StringForPrinting", cut, cut)},
+        {"a text cut before a letter",
+         writeAndRead(&ci::Set_StringForPrinting, &ci::Get_StringForPrinting, letters),
+         writeAndRead("StringForPrinting", lettersCut, lettersCut)},
+        {"bytes of 4 KiB",
+         writeAndRead(&ci::Set_TLVData, &ci::Get_TLVData, ClassicBytes(4096, 0xAB)),
+         writeAndRead("TLVData", hexWhole, hexWhole)},
+        {"bytes one longer",
+         writeAndRead(&ci::Set_TLVData, &ci::Get_TLVData, ClassicBytes(4097, 0xAB)),
+         writeAndRead("TLVData", hexWhole + "\u2026 (4097 bytes)",
+                      hexWhole + "\u2026 (4097 bytes)")},
+        {"a refused write of 8 MiB",
+         [](classic_interface& c) {
+             EXPECT_THROW(c.Set_StringForPrinting(std::string(8u << 20, 'x')), std::exception);
+         },
+         Lines{
+             "trace|Set_StringForPrinting(`" + std::string(4096, 'x') + "\u2026 (8388608 bytes)`)",
+             "trace|Set_StringForPrinting() fail"}},
+    };
+    for (const auto& c : cases) {
+        classic_interface iface("long");
+        TraceCapture capture(iface);
+        c.action(iface);
+        EXPECT_EQ(capture.lines(), c.expected) << c.what;
     }
 }
 

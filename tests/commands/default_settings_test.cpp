@@ -13,34 +13,14 @@
 #include <vector>
 
 #include "commands/native_fiscal_printer.hpp"
+#include "protocol/protocol_v2.hpp"
 #include "tests/commands/native_fiscal_printer_bench.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vestra::settings {
 namespace default_settings_test {
 
-// Sets an environment variable for the life of the object, then puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(PasswordSetting, AcceptsOnlyPlainDecimal32BitNumbers) {
     struct Case {
@@ -141,6 +121,30 @@ TEST(PasswordSetting, NewFacadeStartsWithTheConfiguredOperatorPassword) {
     ScopedEnv env(kOperatorPasswordVar, "29");
     NativeFiscalPrinter printer(test::tcpProtocol(sim::Protocol::V1, 9), false);
     EXPECT_EQ(printer.getPassword(), 29u);
+}
+
+// The built-in link of a facade made without a URI comes from the environment when the text
+// parses as a URI; it is made, never opened.
+TEST(DefaultLinkSetting, NamesTheLinkOfAFacadeMadeWithoutOne) {
+    test::pinLogPath();
+    {
+        ScopedEnv env(kDefaultLinkUriVar, nullptr);
+        EXPECT_EQ(defaultLinkUri(), kDefaultLinkUri);
+    }
+    {
+        const char* uri = "tcp://127.0.0.1:9?timeout=700&protocol=v2";
+        ScopedEnv env(kDefaultLinkUriVar, uri);
+        EXPECT_EQ(defaultLinkUri(), uri);
+        NativeFiscalPrinter printer;
+        EXPECT_NE(dynamic_cast<ProtocolV2*>(&printer.getProtocol()), nullptr);
+        EXPECT_EQ(printer.getProtocol().getTimeout(), 700);
+        EXPECT_FALSE(printer.getProtocol().isConnected());
+    }
+    for (const char* bad : {"", "not a uri"}) {
+        SCOPED_TRACE(bad);
+        ScopedEnv env(kDefaultLinkUriVar, bad);
+        EXPECT_EQ(defaultLinkUri(), kDefaultLinkUri);
+    }
 }
 
 }  // namespace default_settings_test

@@ -252,24 +252,36 @@ TEST(ServerLimits, HungDevicesHoldOnlyTheirOwnContexts) {
         clients.back()->send(R"({"jsonrpc":"2.0","id":1,"method":"Connect"})");
     }
     // Every silent device has been sent its first request: each call waits on its device.
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::size_t waiting = 0;
     for (const auto& peer : peers) {
         while (peer->received() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
-        ASSERT_GT(peer->received(), 0u);
+        if (peer->received() != 0) ++waiting;
     }
+    EXPECT_EQ(waiting, hung);
 
     sim::DeviceSimulator device;
     sim::TcpFrontEnd simulator(device, sim::Protocol::V1);
     ASSERT_EQ(request(server.port, http::verb::post, "/classic/healthy").status, 201u);
     RpcClient healthy(server.port, "/classic/healthy");
     const auto sim_uri = boost::json::serialize(boost::json::value(simulator.uri("timeout=5000")));
-    ASSERT_EQ(healthy.rpc("Set_ConnectionURI", "[" + sim_uri + "]").at("result"), nullptr);
-    for (const char* method : {"Connect", "Beep"}) {
-        healthy.send(std::string(R"({"jsonrpc":"2.0","id":2,"method":")") + method + "\"}");
-        const auto reply = healthy.read_within(60s);
-        ASSERT_TRUE(reply.has_value()) << method << " waited for the hung devices";
-        EXPECT_EQ(boost::json::parse(*reply).at("result"), 0) << *reply;
+    const struct {
+        std::string method;
+        std::string params;
+        boost::json::value result;
+    } calls[] = {
+        {"Set_ConnectionURI", "[" + sim_uri + "]", nullptr},
+        {"Connect", "", 0},
+        {"Beep", "", 0},
+    };
+    for (const auto& c : calls) {
+        std::string text = R"({"jsonrpc":"2.0","id":2,"method":")" + c.method + "\"";
+        if (!c.params.empty()) text += ",\"params\":" + c.params;
+        healthy.send(text + "}");
+        const auto reply = healthy.read_within(30s);
+        ASSERT_TRUE(reply.has_value()) << c.method << " waited for the hung devices";
+        EXPECT_EQ(boost::json::parse(*reply).at("result"), c.result) << *reply;
     }
     EXPECT_GT(server.on_io_thread([](deskrun::web_api& api) { return api.pool->threads(); }),
               hung);

@@ -1,14 +1,10 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
-#include <algorithm>
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/system/system_error.hpp>
-#include <charconv>
-#include <cstdlib>
 #include <thread>
 
 #include "deskrun_vestra/rpc_context.hpp"
@@ -25,7 +21,6 @@ namespace deskrun {
 namespace {
 
 using verb = boost::beast::http::verb;
-using pool_strand = boost::asio::strand<boost::asio::thread_pool::executor_type>;
 
 constexpr const char* kContextPattern = R"(^\/classic\/([0-9A-Za-z_]{1,32})$)";
 
@@ -44,7 +39,8 @@ void open_device_session(web_api& server, const std::shared_ptr<base_rpc_context
         return;
     }
     server.logger->info("creating new json-rpc websocket session for device with id: {}", id);
-    auto session = std::make_shared<ws_rpc_session>(std::move(ws), server.ioc, context);
+    auto session =
+        std::make_shared<ws_rpc_session>(std::move(ws), server.ioc, context, server.limits.message);
     context->session = session;
     session->run();
 }
@@ -64,17 +60,16 @@ quillon::http_generator create_device_context(web_api& server, quillon::router& 
     }
     // Each context holds descriptors and memory for as long as it lives: a client that makes
     // them without end would take the server's descriptors away from every connection.
-    if (server.contexts.size() >= server.max_contexts) {
+    if (server.contexts.size() >= server.limits.max_contexts) {
         server.logger->warn("json-rpc device context with id: {} refused: {} contexts exist", id,
                             server.contexts.size());
         return quillon::make_json_response(
             req, 503,
             boost::json::object{{"error", fmt::format("too many device contexts (at most {})",
-                                                      server.max_contexts)}});
+                                                      server.limits.max_contexts)}});
     }
     server.logger->info("creating new json-rpc device context with id: {}", id);
-    auto context = std::make_shared<classic_rpc_context<pool_strand>>(
-        boost::asio::make_strand(server.pool->get_executor()), id);
+    auto context = std::make_shared<classic_rpc_context>(server.pool->make_strand(), id);
     context->on_create();
     std::shared_ptr<base_rpc_context> base = context;
     server.contexts.emplace(id, base);
@@ -98,26 +93,15 @@ quillon::http_generator delete_device_context(web_api& server, quillon::router& 
 
 }  // namespace
 
-std::size_t max_contexts_setting(spdlog::logger& logger) {
-    const char* text = std::getenv(kMaxContextsVar);
-    if (text == nullptr) return kDefaultMaxContexts;
-    std::size_t value = 0;
-    const std::string_view digits(text);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || end != digits.data() + digits.size() || value == 0) {
-        logger.warn("{}: not a positive whole number: \"{}\"; using {}", kMaxContextsVar, digits,
-                    kDefaultMaxContexts);
-        return kDefaultMaxContexts;
-    }
-    return value;
-}
-
 void web_api::run_classic() {
     logger->info("{} starting", "run_classic");
-    max_contexts = max_contexts_setting(*logger);
+    limits = rpc_server_limits_setting(*logger);
     prepare_process();
-    pool = std::make_unique<boost::asio::thread_pool>(
-        std::max<unsigned>(2, std::thread::hardware_concurrency()));
+    // Twice the processors wait for calls; a context whose call waits on its device holds one
+    // thread, and more are started while every thread is busy, as many as there may be contexts.
+    const std::size_t processors = std::thread::hardware_concurrency();
+    const std::size_t ready = processors == 0 ? 2 : 2 * processors;
+    pool = std::make_unique<context_pool>(ready, ready + limits.max_contexts);
     // The rules need the router, which is made from them: the handlers reach it through this
     // holder, filled right after.
     auto router_holder = std::make_shared<std::weak_ptr<quillon::router>>();

@@ -3,13 +3,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "deskrun_vestra/context_pool.hpp"
+#include "deskrun_vestra/server_settings.hpp"
 #include "quillon/options.hpp"
 
 namespace spdlog {
@@ -19,12 +20,6 @@ class logger;
 namespace deskrun {
 
 class base_rpc_context;
-
-inline constexpr const char* kMaxContextsVar = "VESTRA_MAX_CONTEXTS";
-inline constexpr std::size_t kDefaultMaxContexts = 256;
-
-// The setting of kMaxContextsVar: a positive whole number, else (with a warning) the default.
-std::size_t max_contexts_setting(spdlog::logger& logger);
 
 // The server object of the console tool: the endpoint, the I/O context that carries every
 // connection, and SIGINT/SIGTERM, the only way to stop it. Runs on the calling thread.
@@ -53,14 +48,14 @@ class web_api {
     std::shared_ptr<spdlog::logger> logger;
     // The JSON-RPC server's worker pool; made by run_classic, and outlives `ioc` and `contexts`,
     // whose strands run on it.
-    std::unique_ptr<boost::asio::thread_pool> pool;
+    std::unique_ptr<context_pool> pool;
     boost::asio::io_context ioc;
     boost::asio::signal_set signals;
     // The JSON-RPC device contexts by id; touched only on the I/O thread.
     std::unordered_map<std::string, std::shared_ptr<base_rpc_context>> contexts;
-    // A POST beyond this many contexts is refused (503); run_classic reads it from
-    // VESTRA_MAX_CONTEXTS.
-    std::size_t max_contexts = kDefaultMaxContexts;
+    // The JSON-RPC server's bounds (a POST beyond limits.max_contexts is refused with 503);
+    // run_classic reads them from the environment.
+    rpc_server_limits limits;
 
   private:
     // Every connection costs a descriptor: the server takes all the process may have; and the

@@ -2,12 +2,13 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/error.hpp>
-#include <boost/json/storage_ptr.hpp>
-#include <boost/json/value.hpp>
 #include <memory>
 #include <string>
 
+#include "deskrun_vestra/reply_text.hpp"
 #include "deskrun_vestra/rpc_context.hpp"
+#include "deskrun_vestra/rpc_message.hpp"
+#include "deskrun_vestra/server_settings.hpp"
 #include "quillon/websocket_session.hpp"
 
 namespace spdlog {
@@ -16,27 +17,19 @@ class logger;
 
 namespace deskrun {
 
-// The fixed answers of the JSON-RPC websocket server, byte for byte.
+// The fixed answer to a second session on a context, byte for byte.
 inline constexpr std::string_view kSessionRefusedText =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32000,"message":"Multiple websocket sessions per instance are not allowed"},"id":null})";
-inline constexpr std::string_view kParseErrorText =
-    R"({"jsonrpc":"2.0","error":{"code": -32700,"message":"Parse error"},"id":null})";
-
-// Whether a message may be answered on the I/O thread, which every connection shares: only one
-// that cannot reach the device and is small (a batch of at most kIoThreadBatch calls). Anything
-// else runs on the device context's executor, in order with the context's other calls.
-inline constexpr std::size_t kIoThreadBatch = 64;
-// A message longer than this is even parsed on the context's executor.
-inline constexpr std::size_t kIoThreadMessageBytes = 64 * 1024;
-bool answers_on_io_thread(const boost::json::value& message);
 
 // One websocket carrying JSON-RPC calls to one device context: a message (one request or a
-// batch) is read, run on the context's executor, answered in a message of the same type, and
-// only then is the next one read. Lives as long as an operation of it is pending.
+// batch) is read on the I/O thread, carried out on the context's executor (parsed there too, so
+// that no message's size or calls hold up the connections the I/O thread serves), and its reply
+// written on the I/O thread as a message of the same type; only then is the next one read.
+// Lives as long as an operation of it is pending.
 class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
   public:
     ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws, boost::asio::io_context& ioc,
-                   std::shared_ptr<base_rpc_context> context);
+                   std::shared_ptr<base_rpc_context> context, rpc_message_limits limits = {});
     ~ws_rpc_session();
     ws_rpc_session(const ws_rpc_session&) = delete;
     ws_rpc_session& operator=(const ws_rpc_session&) = delete;
@@ -50,30 +43,28 @@ class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
 
   private:
     void do_read();
-    void on_read(boost::beast::error_code ec, const std::string& message, bool text);
+    void on_read(boost::beast::error_code ec, bool text);
+    // On the context's executor: carries out the message read and keeps its reply's text.
+    void dispatch_rpc_message();
+    // On the I/O thread: writes the kept reply as a message of the type read.
+    void send_rpc_reply();
     void on_write(boost::beast::error_code ec, std::size_t bytes);
-    // Parses the message read; on a fault keeps the parse-error text as the reply and answers
-    // false.
-    bool parse_message(boost::json::value& request, boost::json::storage_ptr storage = {});
     // A buffer that grew for one large message or reply gives that memory back: an idle session
     // holds little.
     void release_large_buffers();
-    // Carries out the calls of one message (a request or a batch) and keeps the reply's text
-    // for send_rpc_reply; runs where the context lets it (its executor, or here when idle).
-    void dispatch_rpc_message(const boost::json::value& request);
-    // On the I/O thread: writes the kept reply as a message of the type read.
-    void send_rpc_reply();
 
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<quillon::session::websocket> ws_;
     boost::asio::io_context& ioc_;
     std::shared_ptr<base_rpc_context> context_;
-    // One message is in flight at a time, so one set of buffers serves them all: the message
-    // being read, whether it was text, and the reply being written (with its log text).
+    const rpc_message_limits limits_;
+    // One message is in flight at a time, so one set of buffers serves them all, handed from the
+    // I/O thread to the executor and back: the message read, whether it was text, its reply and
+    // the reply's trace.
     std::string message_;
     bool message_text_ = true;
-    std::string reply_;
-    std::string reply_log_;
+    reply_text reply_;
+    rpc_message_trace trace_;
 };
 
 }  // namespace deskrun

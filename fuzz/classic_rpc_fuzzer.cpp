@@ -7,38 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "classic/classic_catalogue.hpp"
 #include "classic/classic_interface.hpp"
 #include "classic/rpc/invoke_classic_call.hpp"
 #include "fuzz/fuzz_environment.hpp"
+#include "fuzz/offline_requests.hpp"
 
 using vestra_fuzz::require;
-
-namespace {
-
-bool hooked(std::string_view name) {
-    const auto* row = vestra::findClassicProperty(name);
-    return row != nullptr && row->access == vestra::PropertyAccess::Hooked;
-}
-
-bool stays_offline(const boost::json::value& request) {
-    const auto* object = request.if_object();
-    if (object == nullptr) return true;
-    const auto* method = object->if_contains("method");
-    if (method == nullptr || !method->is_string()) return true;
-    const std::string_view name(method->get_string());
-    if (name.starts_with("Get_")) return true;
-    if (name.starts_with("Set_")) return !hooked(name.substr(4));
-    if (const auto* row = vestra::findClassicMethod(name); row != nullptr && row->built())
-        return false;
-    if (const auto* params = object->if_contains("params"); params && params->is_object()) {
-        for (const auto& member : params->get_object())
-            if (hooked(member.key())) return false;
-    }
-    return true;
-}
-
-}  // namespace
+using vestra_fuzz::stays_offline;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vestra::classic_interface ci("fuzz");

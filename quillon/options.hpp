@@ -2,6 +2,7 @@
 
 #include <boost/beast/version.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace quillon {
@@ -24,6 +25,9 @@ struct session_options {
     std::chrono::steady_clock::duration handshake_timeout = std::chrono::seconds{30};
     // A websocket with no incoming data for this long is closed; a ping goes out at half of it.
     std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds{300};
+    // A websocket message above this many bytes ends the connection (close code 1009) before it
+    // is read whole.
+    std::size_t websocket_message_limit = 16 * 1024 * 1024;
 };
 
 }  // namespace quillon

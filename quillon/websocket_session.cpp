@@ -26,6 +26,7 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
         timeout.idle_timeout = options_.idle_timeout;
         timeout.keep_alive_pings = true;
         ws_->set_option(timeout);
+        ws_->read_message_max(options_.websocket_message_limit);
         ws_->set_option(
             beast::websocket::stream_base::decorator([](beast::websocket::response_type& res) {
                 res.set(beast::http::field::server, server_name);
@@ -44,12 +45,16 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
                 beast::error_code ec, std::size_t bytes) { handler(ec, bytes, ws->got_text()); });
     }
 
-    void async_write(boost::asio::const_buffer buffer, bool text,
+    void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
                      websocket::write_handler handler) override {
         ws_->text(text);
-        ws_->async_write(buffer,
-                         [self = session_.shared_from_this(), handler = std::move(handler)](
-                             beast::error_code ec, std::size_t bytes) { handler(ec, bytes); });
+        // The stream refers to the buffer sequence until the write completes.
+        auto held = std::make_shared<std::vector<boost::asio::const_buffer>>(std::move(buffers));
+        ws_->async_write(*held, [self = session_.shared_from_this(), held,
+                                 handler = std::move(handler)](beast::error_code ec,
+                                                               std::size_t bytes) {
+            handler(ec, bytes);
+        });
     }
 
     bool is_secure() const override { return false; }
@@ -111,9 +116,10 @@ void websocket::async_read(string_buffer buffer, read_handler handler) {
     impl_->async_read(buffer, std::move(handler));
 }
 
-void websocket::async_write(boost::asio::const_buffer buffer, bool text, write_handler handler) {
+void websocket::async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
+                            write_handler handler) {
     logger_->trace("{}()", "async_write");
-    impl_->async_write(buffer, text, std::move(handler));
+    impl_->async_write(std::move(buffers), text, std::move(handler));
 }
 
 }  // namespace quillon::session

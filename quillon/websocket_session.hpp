@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quillon/options.hpp"
 #include "quillon/response.hpp"
@@ -36,7 +37,7 @@ class websocket : public std::enable_shared_from_this<websocket> {
         virtual ~websocket_impl() = default;
         virtual void accept(const quillon::request& req) = 0;
         virtual void async_read(string_buffer buffer, read_handler handler) = 0;
-        virtual void async_write(boost::asio::const_buffer buffer, bool text,
+        virtual void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
                                  write_handler handler) = 0;
         virtual bool is_secure() const = 0;
         virtual boost::asio::any_io_executor get_executor() = 0;
@@ -54,9 +55,13 @@ class websocket : public std::enable_shared_from_this<websocket> {
 
     // Reads one whole message (all its frames) into `buffer`.
     void async_read(string_buffer buffer, read_handler handler);
-    // Writes `buffer` as one message, text when `text` is set, else binary. The bytes must stay
+    // Writes `buffers` as one message, text when `text` is set, else binary. The bytes must stay
     // valid until the handler runs.
-    void async_write(boost::asio::const_buffer buffer, bool text, write_handler handler);
+    void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
+                     write_handler handler);
+    void async_write(boost::asio::const_buffer buffer, bool text, write_handler handler) {
+        async_write(std::vector<boost::asio::const_buffer>{buffer}, text, std::move(handler));
+    }
 
     // The connection's strand: users on other threads post their reads and writes here.
     boost::asio::any_io_executor get_executor() { return impl_->get_executor(); }

@@ -12,7 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${VESTRA_FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${VESTRA_FUZZ_SECONDS:-60}
-TARGETS="fuzz_v1_answer fuzz_v2_receive fuzz_v2_unstuff fuzz_dapi_document fuzz_table_dump fuzz_wqf_parser fuzz_bmp_lines fuzz_tarn_answer fuzz_tlv_parse fuzz_classic_uri fuzz_http_request fuzz_ofd_reply fuzz_discovery_announcement fuzz_classic_rpc fuzz_facade_answers fuzz_console_rows fuzz_classic_methods"
+TARGETS="fuzz_v1_answer fuzz_v2_receive fuzz_v2_unstuff fuzz_dapi_document fuzz_table_dump fuzz_wqf_parser fuzz_bmp_lines fuzz_tarn_answer fuzz_tlv_parse fuzz_classic_uri fuzz_http_request fuzz_ofd_reply fuzz_discovery_announcement fuzz_classic_rpc fuzz_rpc_message fuzz_facade_answers fuzz_console_rows fuzz_classic_methods"
 JOBS=$(nproc)
 if [ "$JOBS" -gt 4 ]; then JOBS=4; fi
 

@@ -1,11 +1,13 @@
 // What a hostile or careless client can make the servers hold: descriptors, device contexts,
-// session buffers, the I/O thread, and replies that are not JSON.
+// session buffers, message and reply sizes, and worker threads held by devices that stopped
+// answering.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <filesystem>
@@ -16,14 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include "deskrun_vestra/rpc_context.hpp"
+#include "deskrun_vestra/server_settings.hpp"
 #include "deskrun_vestra/web_api.hpp"
 #include "deskrun_vestra/ws_rpc_session.hpp"
 #include "linkwork/logger.hpp"
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/deskrun_vestra/server_process.hpp"
 #include "tests/deskrun_vestra/ws_client/in_process_server.hpp"
+#include "tests/deskrun_vestra/ws_client/silent_peer.hpp"
 #include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
+#include "tests/sim/device_simulator.hpp"
+#include "tests/sim/tcp_front_end.hpp"
 
 namespace server_limits_test {
 
@@ -143,47 +148,154 @@ TEST(ServerLimits, ContextCapAnswers503UntilOneIsDeleted) {
     EXPECT_EQ(process.interrupt(), 0) << process.err();
 }
 
-TEST(ServerLimits, ContextCapSetting) {
+// The server's bounds share one reader: a positive whole number, else the default.
+TEST(ServerLimits, BoundSettings) {
     auto logger = linkwork::getLogger("server_limits_test");
     const struct {
         const char* text;
-        std::size_t cap;
+        std::size_t value;
     } cases[] = {
-        {nullptr, 256}, {"1", 1}, {"1000", 1000}, {"0", 256}, {"-3", 256}, {"12x", 256}, {"", 256},
+        {nullptr, 77}, {"1", 1}, {"1000", 1000}, {"0", 77}, {"-3", 77}, {"12x", 77}, {"", 77},
     };
+    constexpr const char* kVar = "VESTRA_SERVER_LIMITS_TEST";
     for (const auto& c : cases) {
         if (c.text == nullptr) {
-            ::unsetenv(deskrun::kMaxContextsVar);
+            ::unsetenv(kVar);
         } else {
-            ::setenv(deskrun::kMaxContextsVar, c.text, 1);
+            ::setenv(kVar, c.text, 1);
         }
-        EXPECT_EQ(deskrun::max_contexts_setting(*logger), c.cap) << (c.text ? c.text : "unset");
+        EXPECT_EQ(deskrun::positive_setting(kVar, 77, *logger), c.value)
+            << (c.text ? c.text : "unset");
     }
-    ::unsetenv(deskrun::kMaxContextsVar);
+    ::unsetenv(kVar);
+
+    const auto defaults = deskrun::rpc_server_limits_setting(*logger);
+    EXPECT_EQ(defaults.max_contexts, 256u);
+    EXPECT_EQ(defaults.message.max_reply_bytes, 64u << 20);
+    EXPECT_EQ(defaults.message.max_batch, 100000u);
+    ::setenv(deskrun::kMaxContextsVar, "3", 1);
+    ::setenv(deskrun::kMaxReplyBytesVar, "4", 1);
+    ::setenv(deskrun::kMaxBatchVar, "5", 1);
+    const auto set = deskrun::rpc_server_limits_setting(*logger);
+    EXPECT_EQ(set.max_contexts, 3u);
+    EXPECT_EQ(set.message.max_reply_bytes, 4u);
+    EXPECT_EQ(set.message.max_batch, 5u);
+    for (const char* var :
+         {deskrun::kMaxContextsVar, deskrun::kMaxReplyBytesVar, deskrun::kMaxBatchVar}) {
+        ::unsetenv(var);
+    }
 }
 
-// Only a small batch of calls that cannot reach the device runs on the I/O thread that every
-// connection shares.
-TEST(ServerLimits, WhatRunsOnTheIoThread) {
+// Through the program, its bounds set from the environment: a batch past either bound is
+// answered by one error naming the bound, and the session goes on.
+TEST(ServerLimits, MessageBoundsAnswerOneError) {
+    auto options = consoleOptions();
+    options.env["VESTRA_MAX_REPLY_BYTES"] = "2048";
+    options.env["VESTRA_MAX_BATCH"] = "100";
+    const std::uint16_t port = freePort();
+    ServerProcess process({"run-ws-json-rpc-server", "127.0.0.1:" + std::to_string(port)}, options);
+    ASSERT_TRUE(process.waitListening(port, 10s)) << process.err();
+    ASSERT_EQ(request(port, http::verb::post, "/classic/bounds").status, 201u);
+    RpcClient client(port, "/classic/bounds");
+    // A batch of `count` calls: a department written, then reads of it.
+    const auto batch = [](std::size_t count, int department) {
+        std::string text = R"([{"jsonrpc":"2.0","id":0,"method":"Set_Department","params":[)" +
+                           std::to_string(department) + "]}";
+        for (std::size_t i = 1; i < count; ++i)
+            text += R"(,{"jsonrpc":"2.0","id":1,"method":"Get_Department"})";
+        return text + "]";
+    };
     const struct {
+        std::size_t calls;
+        int department;
+        int code;
         std::string message;
-        bool io_thread;
+        int department_after;
     } cases[] = {
-        {R"({"jsonrpc":"2.0","method":"Get_Summ1"})", true},
-        {R"({"jsonrpc":"2.0","method":"Beep"})", false},
-        {"[]", true},
-        {read_batch(deskrun::kIoThreadBatch), true},
-        {read_batch(deskrun::kIoThreadBatch + 1), false},
-        {R"([{"jsonrpc":"2.0","method":"Get_Summ1"},{"jsonrpc":"2.0","method":"Beep"}])", false},
+        {101, 3, -32600, "a batch of 101 calls is over VESTRA_MAX_BATCH (100)", 0},
+        {100, 4, -32603, "the reply would pass VESTRA_MAX_REPLY_BYTES (2048 bytes); the first ", 4},
+        {50, 5, 0, "", 5},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(deskrun::answers_on_io_thread(boost::json::parse(c.message)), c.io_thread)
-            << c.message.substr(0, 80);
+        const auto reply = boost::json::parse(client.call(batch(c.calls, c.department)));
+        if (c.code == 0) {
+            EXPECT_EQ(reply.as_array().size(), c.calls);
+        } else {
+            EXPECT_EQ(reply.at("id"), nullptr);
+            EXPECT_EQ(reply.at("error").at("code"), c.code);
+            const std::string text(reply.at("error").at("message").as_string());
+            EXPECT_EQ(text.substr(0, c.message.size()), c.message);
+        }
+        EXPECT_EQ(client.rpc("Get_Department").at("result"), c.department_after) << c.calls;
+    }
+    EXPECT_EQ(process.interrupt(), 0) << process.err();
+}
+
+// Devices that stop answering, more of them than the pool keeps threads, each with a call in
+// flight: a context whose device answers is served all the same, and each hung call is answered
+// once its device goes away.
+TEST(ServerLimits, HungDevicesHoldOnlyTheirOwnContexts) {
+    InProcessServer server;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t hung = 2 * processors + 2;
+    // Far beyond the waits below: a hung call never ends by its own time-out here.
+    constexpr unsigned kHungTimeoutMs = 600000;
+    std::vector<std::unique_ptr<SilentPeer>> peers;
+    std::vector<std::unique_ptr<RpcClient>> clients;
+    for (std::size_t i = 0; i < hung; ++i) {
+        peers.push_back(std::make_unique<SilentPeer>());
+        const std::string target = "/classic/hung_" + std::to_string(i);
+        ASSERT_EQ(request(server.port, http::verb::post, target).status, 201u);
+        clients.push_back(std::make_unique<RpcClient>(server.port, target));
+        const auto uri = boost::json::serialize(boost::json::value(peers.back()->uri(kHungTimeoutMs)));
+        ASSERT_EQ(clients.back()->rpc("Set_ConnectionURI", "[" + uri + "]").at("result"), nullptr);
+        clients.back()->send(R"({"jsonrpc":"2.0","id":1,"method":"Connect"})");
+    }
+    // Every silent device has been sent its first request: each call waits on its device.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::size_t waiting = 0;
+    for (const auto& peer : peers) {
+        while (peer->received() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        if (peer->received() != 0) ++waiting;
+    }
+    EXPECT_EQ(waiting, hung);
+
+    sim::DeviceSimulator device;
+    sim::TcpFrontEnd simulator(device, sim::Protocol::V1);
+    ASSERT_EQ(request(server.port, http::verb::post, "/classic/healthy").status, 201u);
+    RpcClient healthy(server.port, "/classic/healthy");
+    const auto sim_uri = boost::json::serialize(boost::json::value(simulator.uri("timeout=5000")));
+    const struct {
+        std::string method;
+        std::string params;
+        boost::json::value result;
+    } calls[] = {
+        {"Set_ConnectionURI", "[" + sim_uri + "]", nullptr},
+        {"Connect", "", 0},
+        {"Beep", "", 0},
+    };
+    for (const auto& c : calls) {
+        std::string text = R"({"jsonrpc":"2.0","id":2,"method":")" + c.method + "\"";
+        if (!c.params.empty()) text += ",\"params\":" + c.params;
+        healthy.send(text + "}");
+        const auto reply = healthy.read_within(30s);
+        ASSERT_TRUE(reply.has_value()) << c.method << " waited for the hung devices";
+        EXPECT_EQ(boost::json::parse(*reply).at("result"), c.result) << *reply;
+    }
+    EXPECT_GT(server.on_io_thread([](deskrun::web_api& api) { return api.pool->threads(); }),
+              hung);
+
+    peers.clear();
+    for (auto& client : clients) {
+        const auto reply = client->read_within(60s);
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_NE(boost::json::parse(*reply).at("result"), 0) << *reply;
     }
 }
 
 // A large message or reply does not stay with an idle session; a large batch is answered whole
-// and in order from the context's executor.
+// and in order.
 TEST(ServerLimits, SessionBuffersShrinkAfterEachReply) {
     InProcessServer server;
     ASSERT_EQ(request(server.port, http::verb::post, "/classic/big").status, 201u);

@@ -45,6 +45,31 @@ std::string RpcClient::read(bool* reply_text) {
     return beast::buffers_to_string(buffer.data());
 }
 
+void RpcClient::send(const std::string& message) {
+    ws_.text(true);
+    ws_.write(net::buffer(message));
+}
+
+std::optional<std::string> RpcClient::read_within(std::chrono::milliseconds limit) {
+    beast::flat_buffer buffer;
+    bool done = false;
+    beast::error_code result;
+    ws_.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+        done = true;
+        result = ec;
+    });
+    ioc_.restart();
+    ioc_.run_for(limit);
+    if (!done) {
+        beast::get_lowest_layer(ws_).cancel();
+        ioc_.restart();
+        ioc_.run();
+        return std::nullopt;
+    }
+    if (result) return std::nullopt;
+    return beast::buffers_to_string(buffer.data());
+}
+
 bool RpcClient::closed_by_peer() {
     beast::flat_buffer buffer;
     beast::error_code ec;

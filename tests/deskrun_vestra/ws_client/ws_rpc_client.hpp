@@ -5,7 +5,9 @@
 #include <boost/beast/http/verb.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <boost/json/value.hpp>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace deskrun_test {
@@ -26,6 +28,10 @@ class RpcClient {
     // text; `reply_text` receives whether the reply came as a text frame.
     std::string call(const std::string& message, bool text = true, bool* reply_text = nullptr);
     std::string read(bool* reply_text = nullptr);
+    // Sends one text message without waiting for its reply.
+    void send(const std::string& message);
+    // The next reply, or nothing when none came within `limit` (the connection is then unusable).
+    std::optional<std::string> read_within(std::chrono::milliseconds limit);
     // Whether the server closes the connection now.
     bool closed_by_peer();
     // One request with id 1; `params` is JSON text, left out when empty.

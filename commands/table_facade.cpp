@@ -1,3 +1,4 @@
+// The facade's table and setting methods: the commands of table_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

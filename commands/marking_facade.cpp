@@ -1,3 +1,4 @@
+// The facade's marking methods: the commands of marking_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

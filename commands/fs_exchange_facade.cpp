@@ -1,3 +1,4 @@
+// The facade's fiscal storage data exchange methods: the commands of fs_exchange_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

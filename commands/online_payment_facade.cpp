@@ -1,3 +1,4 @@
+// The facade's online payment and token methods: the commands of online_payment_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

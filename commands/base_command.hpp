@@ -27,6 +27,7 @@ template <std::uint16_t Code, class R>
 class TemplateBaseCommand : public BaseCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     TemplateBaseCommand() : BaseCommand(Code) {}
@@ -37,6 +38,7 @@ template <std::uint16_t Code, class R>
 class TemplatePasswordCommand : public PasswordCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     explicit TemplatePasswordCommand(std::uint32_t password) : PasswordCommand(Code, password) {}
@@ -53,6 +55,7 @@ template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplateFieldsCommand : public BaseCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     template <class... Args>
@@ -79,6 +82,7 @@ template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplatePasswordFieldsCommand : public PasswordCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     template <class... Args>

@@ -16,8 +16,6 @@
 
 namespace vestra {
 
-class PrinterProtocol;
-
 // ---- Answers -------------------------------------------------------------------------------
 
 // 0x1F. The answer holds only the field's bytes; how they were read comes from the request.
@@ -91,6 +89,7 @@ class WriteTableCommand : public PasswordCommand {
 class ReadTableCommand : public PasswordCommand {
   public:
     using Fields = ReadTableFields;
+    using Response = Fields;
     static constexpr std::uint16_t kCode = 0x1F;
     // The table of operator passwords: what it answers never reaches a trace in clear.
     static constexpr std::uint8_t kPasswordTable = 2;
@@ -104,8 +103,6 @@ class ReadTableCommand : public PasswordCommand {
     // The answer to this command. A number field wider than 4 bytes gives its low four bytes
     // (`number` holds 32 bits); the bytes above them are read and passed over.
     Fields readResponse(ByteStream& stream) const;
-    // Runs this command through the execute step with readResponse as its reader.
-    Fields execute(PrinterProtocol& protocol) const;
 
     const std::uint8_t table;
     const std::uint16_t row;

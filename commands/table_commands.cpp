@@ -142,11 +142,6 @@ ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) cons
     return r;
 }
 
-void SetNewSCPasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
-    PasswordCommand::appendSecretSpans(spans);
-    spans.push_back(SecretSpan{commandCodeSize(code) + 4, 4});
-}
-
 std::array<std::uint8_t, 3> localDeviceDate(std::chrono::system_clock::time_point when) {
     const std::tm local = localFields(when);
     const long year = 1900L + local.tm_year;

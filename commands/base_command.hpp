@@ -27,6 +27,7 @@ template <std::uint16_t Code, class R>
 class TemplateBaseCommand : public BaseCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     TemplateBaseCommand() : BaseCommand(Code) {}
@@ -37,6 +38,7 @@ template <std::uint16_t Code, class R>
 class TemplatePasswordCommand : public PasswordCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     explicit TemplatePasswordCommand(std::uint32_t password) : PasswordCommand(Code, password) {}
@@ -47,12 +49,23 @@ class TemplatePasswordCommand : public PasswordCommand {
 // the device as another value.
 void writeFixedField(ByteStream& stream, std::uint64_t value, std::size_t width);
 
+// Writes `values` in order, each as a field of its width in `Widths`.
+template <std::size_t... Widths>
+void writeFixedFields(ByteStream& stream,
+                      const std::array<std::uint64_t, sizeof...(Widths)>& values) {
+    constexpr std::array<std::size_t, sizeof...(Widths)> widths{Widths...};
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        writeFixedField(stream, values[i], widths[i]);
+    }
+}
+
 // Commands whose request is the code (and the password) followed by fixed-width integer
 // fields, in request order; each field's width in bytes is one of `Widths`.
 template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplateFieldsCommand : public BaseCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     template <class... Args>
@@ -61,24 +74,17 @@ class TemplateFieldsCommand : public BaseCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
         BaseCommand::serialize(stream, info);
-        writeFields(stream);
+        writeFixedFields<Widths...>(stream, fields);
     }
 
     const std::array<std::uint64_t, sizeof...(Widths)> fields;
-
-  private:
-    void writeFields(ByteStream& stream) const {
-        constexpr std::array<std::size_t, sizeof...(Widths)> widths{Widths...};
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            writeFixedField(stream, fields[i], widths[i]);
-        }
-    }
 };
 
 template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplatePasswordFieldsCommand : public PasswordCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint16_t kCode = Code;
 
     template <class... Args>
@@ -89,13 +95,23 @@ class TemplatePasswordFieldsCommand : public PasswordCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
         PasswordCommand::serialize(stream, info);
-        constexpr std::array<std::size_t, sizeof...(Widths)> widths{Widths...};
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            writeFixedField(stream, fields[i], widths[i]);
-        }
+        writeFixedFields<Widths...>(stream, fields);
     }
 
     const std::array<std::uint64_t, sizeof...(Widths)> fields;
+};
+
+// Password commands whose first field is a new password (4 bytes), masked in every trace like
+// the operator password before it; then fields of the widths `Widths`.
+template <std::uint16_t Code, class R, std::size_t... Widths>
+class TemplateNewPasswordCommand : public TemplatePasswordFieldsCommand<Code, R, 4, Widths...> {
+  public:
+    using TemplatePasswordFieldsCommand<Code, R, 4, Widths...>::TemplatePasswordFieldsCommand;
+
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override {
+        PasswordCommand::appendSecretSpans(spans);
+        spans.push_back(SecretSpan{commandCodeSize(this->code) + 4, 4});
+    }
 };
 
 // A raw command given as bytes, code bytes included; it writes them unchanged.

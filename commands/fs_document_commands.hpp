@@ -103,19 +103,10 @@ using CloseFsFiscalModeCommand = TemplatePasswordCommand<0xFF3E, CloseFsFiscalMo
 using BeginFsOpenSessionCommand = TemplatePasswordCommand<0xFF41, BaseResponse>;
 using BeginFsCloseSessionCommand = TemplatePasswordCommand<0xFF42, BaseResponse>;
 
-// FF 05: begins a registration or re-registration report.
-class StartKktReportCommand : public TemplatePasswordFieldsCommand<0xFF05, BaseResponse, 1> {
-  public:
-    StartKktReportCommand(std::uint32_t password, std::uint8_t reportType)
-        : TemplatePasswordFieldsCommand(password, reportType) {}
-};
-
-// FF 07.
-class ResetFsStateCommand : public TemplatePasswordFieldsCommand<0xFF07, BaseResponse, 1> {
-  public:
-    ResetFsStateCommand(std::uint32_t password, std::uint8_t requestType)
-        : TemplatePasswordFieldsCommand(password, requestType) {}
-};
+// FF 05: begins a registration or re-registration report of the given type.
+using StartKktReportCommand = TemplatePasswordFieldsCommand<0xFF05, BaseResponse, 1>;
+// FF 07: request type.
+using ResetFsStateCommand = TemplatePasswordFieldsCommand<0xFF07, BaseResponse, 1>;
 
 // FF 06: builds the registration report. `inn` (12 bytes) and `rnm` (20 bytes) are device
 // code page texts, filled up with blanks; a longer text is refused with -9 before anything is
@@ -162,14 +153,8 @@ class GenerateNewKktReportCommand : public GenerateKktReportCommand {
 };
 
 // FF 36: the amount in 5 bytes of hundredths, then the calculation type.
-class GenerateFsCorrectionReceiptCommand
-    : public TemplatePasswordFieldsCommand<0xFF36, FsCorrectionReceiptFields, 5, 1> {
-  public:
-    using Fields = FsCorrectionReceiptFields;
-    GenerateFsCorrectionReceiptCommand(std::uint32_t password, std::uint64_t amount,
-                                       std::uint8_t checkType)
-        : TemplatePasswordFieldsCommand(password, amount, checkType) {}
-};
+using GenerateFsCorrectionReceiptCommand =
+    TemplatePasswordFieldsCommand<0xFF36, FsCorrectionReceiptFields, 5, 1>;
 
 // FF 4A: correction type, calculation sign, twelve 5-byte amounts in the caller's order, and
 // the tax systems.
@@ -197,26 +182,10 @@ class GenerateFsCorrectionReceipt2Command : public PasswordCommand {
     const std::uint8_t taxCode;
 };
 
-class GenerateFsCalculationReportCommand
-    : public TemplatePasswordCommand<0xFF38, FsCalculationReportFields> {
-  public:
-    using Fields = FsCalculationReportFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
-
-class FindFiscalDocOnNumberCommand
-    : public TemplatePasswordFieldsCommand<0xFF0A, FoundFiscalDocFields, 4> {
-  public:
-    using Fields = FoundFiscalDocFields;
-    FindFiscalDocOnNumberCommand(std::uint32_t password, std::uint32_t fdNumber)
-        : TemplatePasswordFieldsCommand(password, fdNumber) {}
-};
-
-class FsTicketRequestCommand : public TemplatePasswordFieldsCommand<0xFF3C, FsTicketFields, 4> {
-  public:
-    using Fields = FsTicketFields;
-    FsTicketRequestCommand(std::uint32_t password, std::uint32_t fdNumber)
-        : TemplatePasswordFieldsCommand(password, fdNumber) {}
-};
+using GenerateFsCalculationReportCommand =
+    TemplatePasswordCommand<0xFF38, FsCalculationReportFields>;
+// FF 0A and FF 3C: the fiscal document number.
+using FindFiscalDocOnNumberCommand = TemplatePasswordFieldsCommand<0xFF0A, FoundFiscalDocFields, 4>;
+using FsTicketRequestCommand = TemplatePasswordFieldsCommand<0xFF3C, FsTicketFields, 4>;
 
 }  // namespace vestra

@@ -21,6 +21,21 @@ bool FsDocTLVReadCommandFields::fillFields(ByteStream& stream, std::uint16_t exp
     return true;
 }
 
+bool StartWriteFsDataFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                        StartWriteFsDataFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readField(stream, r.maxBlockSize);
+    return true;
+}
+
+bool FsDocTLVRequestFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                       FsDocTLVRequestFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readField(stream, r.documentType);
+    readField(stream, r.documentLength);
+    return true;
+}
+
 void GetFsBufferBlockCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     PasswordCommand::serialize(stream, info);
     writeFixedField(stream, offset, 2);
@@ -36,18 +51,6 @@ GetFsBufferBlockCommand::Fields GetFsBufferBlockCommand::readResponse(ByteStream
     return r;
 }
 
-void StartWriteFsDataCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
-    PasswordCommand::serialize(stream, info);
-    writeFixedField(stream, length, 2);
-}
-
-StartWriteFsDataCommand::Fields StartWriteFsDataCommand::readResponse(ByteStream& stream) const {
-    Fields r;
-    if (!BaseResponse::fillFields(stream, code, r)) return r;
-    readField(stream, r.maxBlockSize);
-    return r;
-}
-
 void WriteFsDataCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     if (data.size() != size) {
         throw OutOfRangeException("FS data block size " + std::to_string(size) +
@@ -58,26 +61,6 @@ void WriteFsDataCommand::serialize(ByteStream& stream, const ProtocolInfo* info)
     writeFixedField(stream, offset, 2);
     writeFixedField(stream, size, 1);
     stream.write(data);
-}
-
-FsDocTLVRequestCommand::Fields FsDocTLVRequestCommand::readResponse(ByteStream& stream) const {
-    Fields r;
-    if (!BaseResponse::fillFields(stream, code, r)) return r;
-    readField(stream, r.documentType);
-    readField(stream, r.documentLength);
-    return r;
-}
-
-void FsGetRegTagCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
-    PasswordCommand::serialize(stream, info);
-    writeFixedField(stream, registrationNumber, 1);
-    writeFixedField(stream, tagNumber, 2);
-}
-
-FsGetRegTagCommand::Response FsGetRegTagCommand::readResponse(ByteStream& stream) const {
-    Response r;
-    Response::fillFields(stream, code, r);
-    return r;
 }
 
 void WriteUpdatePartCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {

@@ -12,11 +12,10 @@
 
 #include "commands/base_command.hpp"
 #include "commands/base_response.hpp"
-#include "protocol/printer_protocol.hpp"
 
 namespace vestra {
 
-// ---- Answers read by their own types --------------------------------------------------------
+// ---- Answers -------------------------------------------------------------------------------
 
 // FF 30. The operator number is not part of this answer and stays 0.
 struct GetFsBufferDataCommandFields : BaseOperatorNumberResponse {
@@ -37,7 +36,27 @@ struct FsDocTLVReadCommandFields : BaseResponse {
     std::vector<std::uint8_t> data;
 };
 
-// ---- Commands --------------------------------------------------------------------------------
+// FF 32's answer. The operator number is not part of this answer and stays 0.
+struct StartWriteFsDataFields : BaseOperatorNumberResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           StartWriteFsDataFields& response);
+
+    // The largest block FF 33 takes.
+    std::uint8_t maxBlockSize = 0;
+};
+
+// FF 3A's answer.
+struct FsDocTLVRequestFields : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           FsDocTLVRequestFields& response);
+
+    // One of the FS document types.
+    std::uint16_t documentType = 0;
+    // Length of the document's TLV bytes.
+    std::uint16_t documentLength = 0;
+};
+
+// ---- Commands ------------------------------------------------------------------------------
 
 using GetFsBufferDataCommand = TemplatePasswordCommand<0xFF30, GetFsBufferDataCommandFields>;
 using FsDocTLVReadCommand = TemplatePasswordCommand<0xFF3B, FsDocTLVReadCommandFields>;
@@ -64,23 +83,7 @@ class GetFsBufferBlockCommand : public PasswordCommand {
 };
 
 // FF 32: announces the length of the OFD's answer and learns the largest block FF 33 takes.
-class StartWriteFsDataCommand : public PasswordCommand {
-  public:
-    // The operator number is not part of this answer and stays 0.
-    struct Fields : BaseOperatorNumberResponse {
-        std::uint8_t maxBlockSize = 0;
-    };
-    using Response = Fields;
-    static constexpr std::uint16_t kCode = 0xFF32;
-
-    StartWriteFsDataCommand(std::uint32_t password, std::uint16_t length)
-        : PasswordCommand(kCode, password), length(length) {}
-
-    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    Fields readResponse(ByteStream& stream) const;
-
-    const std::uint16_t length;
-};
+using StartWriteFsDataCommand = TemplatePasswordFieldsCommand<0xFF32, StartWriteFsDataFields, 2>;
 
 // FF 33: one block of the OFD's answer. `size` travels as given and must be the data's
 // length; a mismatch is refused with -9 before anything is sent, since the FS would take a
@@ -101,44 +104,17 @@ class WriteFsDataCommand : public PasswordCommand {
     const std::vector<std::uint8_t> data;
 };
 
-// FF 3A: selects a stored document for FF 3B.
-class FsDocTLVRequestCommand : public TemplatePasswordFieldsCommand<0xFF3A, BaseResponse, 4> {
+// FF 3A: selects a stored document, by its number, for FF 3B.
+using FsDocTLVRequestCommand = TemplatePasswordFieldsCommand<0xFF3A, FsDocTLVRequestFields, 4>;
+
+// FF 0E: the TLV bytes of one tag (registration number, then the tag) of a registration
+// document; tag 0xFFFF gives the first bytes of the whole document, which FF 3B continues.
+class FsGetRegTagCommand
+    : public TemplatePasswordFieldsCommand<0xFF0E, FsDocTLVReadCommandFields, 1, 2> {
   public:
-    struct Fields : BaseResponse {
-        // One of the FS document types.
-        std::uint16_t documentType = 0;
-        // Length of the document's TLV bytes.
-        std::uint16_t documentLength = 0;
-    };
-    using Response = Fields;
-
-    FsDocTLVRequestCommand(std::uint32_t password, std::uint32_t fdNumber)
-        : TemplatePasswordFieldsCommand(password, fdNumber), fdNumber(fdNumber) {}
-
-    Fields readResponse(ByteStream& stream) const;
-
-    const std::uint32_t fdNumber;
-};
-
-// FF 0E: the TLV bytes of one tag of a registration document; tag 0xFFFF gives the first
-// bytes of the whole document, which FF 3B continues.
-class FsGetRegTagCommand : public PasswordCommand {
-  public:
-    using Response = FsDocTLVReadCommandFields;
-    static constexpr std::uint16_t kCode = 0xFF0E;
     static constexpr std::uint16_t kWholeDocument = 0xFFFF;
 
-    FsGetRegTagCommand(std::uint32_t password, std::uint8_t registrationNumber,
-                       std::uint16_t tagNumber)
-        : PasswordCommand(kCode, password),
-          registrationNumber(registrationNumber),
-          tagNumber(tagNumber) {}
-
-    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    Response readResponse(ByteStream& stream) const;
-
-    const std::uint8_t registrationNumber;
-    const std::uint16_t tagNumber;
+    using TemplatePasswordFieldsCommand::TemplatePasswordFieldsCommand;
 };
 
 // FF 4E: one 128-byte part of an update file for the device's SD card.
@@ -163,24 +139,5 @@ class WriteUpdatePartCommand : public PasswordCommand {
     const std::uint16_t partNumber;
     const Block block;
 };
-
-// Runs a command whose answer is read by the command's own readResponse (it may need the
-// command's arguments, as FF 31 needs the requested size). The caller may hold the lock.
-template <class Command>
-typename Command::Response executeWithCommandReader(PrinterProtocol& protocol,
-                                                    const Command& command) {
-    using R = typename Command::Response;
-    struct Working : R {
-        const Command* command = nullptr;
-    };
-    Working working;
-    working.command = &command;
-    protocol.runCommand(command, working,
-                        [](ByteStream& stream, std::uint16_t, BaseResponse& target) {
-                            auto& w = static_cast<Working&>(target);
-                            static_cast<R&>(w) = w.command->readResponse(stream);
-                        });
-    return static_cast<R&&>(working);
-}
 
 }  // namespace vestra

@@ -115,11 +115,7 @@ using GetSessionParametrsCommand =
     TemplatePasswordCommand<0xFF40, GetSessionParametrsCommandFields>;
 
 // FF 4C, the password and the ordinal number of the registration asked for.
-class GetFsFiscalResults2Command
-    : public TemplatePasswordFieldsCommand<0xFF4C, FsFiscalResultsResponse, 1> {
-  public:
-    GetFsFiscalResults2Command(std::uint32_t password, std::uint8_t registrationNumber)
-        : TemplatePasswordFieldsCommand(password, registrationNumber) {}
-};
+using GetFsFiscalResults2Command =
+    TemplatePasswordFieldsCommand<0xFF4C, FsFiscalResultsResponse, 1>;
 
 }  // namespace vestra

@@ -40,17 +40,8 @@ using PrintGraphics512Command =
 using PrintBarcodeCommand = TemplatePasswordFieldsCommand<0xC2, BaseOperatorNumberResponse, 5>;
 
 // Barcode type, data length, first block, parameters 1 to 5, alignment.
-class Print2DBarcodeCommand
-    : public TemplatePasswordFieldsCommand<0xDE, Print2DBarcodeFields, 1, 2, 1, 1, 1, 1, 1, 1, 1> {
-  public:
-    using Fields = Print2DBarcodeFields;
-    Print2DBarcodeCommand(std::uint32_t password, std::uint8_t barcodeType,
-                          std::uint16_t dataLength, std::uint8_t startBlock, std::uint8_t param1,
-                          std::uint8_t param2, std::uint8_t param3, std::uint8_t param4,
-                          std::uint8_t param5, std::uint8_t alignment)
-        : TemplatePasswordFieldsCommand(password, barcodeType, dataLength, startBlock, param1,
-                                        param2, param3, param4, param5, alignment) {}
-};
+using Print2DBarcodeCommand =
+    TemplatePasswordFieldsCommand<0xDE, Print2DBarcodeFields, 1, 2, 1, 1, 1, 1, 1, 1, 1>;
 
 // Fixed fields of the given widths after the password, then the data bytes as they are, with no
 // length in front.
@@ -67,10 +58,7 @@ class TemplateFieldsDataCommand : public PasswordCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
         PasswordCommand::serialize(stream, info);
-        constexpr std::array<std::size_t, sizeof...(Widths)> widths{Widths...};
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            writeFixedField(stream, fields[i], widths[i]);
-        }
+        writeFixedFields<Widths...>(stream, fields);
         stream.write(data);
     }
 

@@ -91,6 +91,13 @@ bool NotificationLoadingFields::fillFields(ByteStream& stream, std::uint16_t exp
     return true;
 }
 
+bool MarkingCodeDecisionFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                           MarkingCodeDecisionFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readField(stream, r.answerByte);
+    return true;
+}
+
 bool NotificationBlockFields::fillFields(ByteStream& stream, std::uint16_t expected,
                                          NotificationBlockFields& r) {
     if (!BaseResponse::fillFields(stream, expected, r)) return false;
@@ -128,11 +135,12 @@ void CheckMarkingItemCommand::serialize(ByteStream& stream, const ProtocolInfo* 
     stream.write(tlvData);
 }
 
-CheckMarkingItemCommand::Response CheckMarkingItemCommand::readResponse(ByteStream& stream) const {
-    Response r;
-    if (!BaseResponse::fillFields(stream, code, r)) return r;
+bool CheckMarkingItemCommand::FFD_1_2_Answer::fillFields(ByteStream& stream,
+                                                         std::uint16_t expected,
+                                                         FFD_1_2_Answer& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
     readMarkingCheckResult(stream, r);
-    return r;
+    return true;
 }
 
 void AuthorizeToFnCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
@@ -153,29 +161,16 @@ void AssignMarkCommand::serialize(ByteStream& stream, const ProtocolInfo* info) 
     if (osuSign) writeFixedField(stream, kOsuSign, 4);
 }
 
-AssignMarkCommand::Response AssignMarkCommand::readResponse(ByteStream& stream) const {
-    Response r;
-    if (!BaseResponse::fillFields(stream, code, r)) return r;
+bool AssignMarkCommand::Fields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                           Fields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
     readField(stream, r.markingType);
     readField(stream, r.markingTypeEx);
     // The check result block starts with four fixed bytes; fewer mean there is none.
-    if (stream.available() < 4) return r;
+    if (stream.available() < 4) return true;
     r.hasCheckResult = true;
     readMarkingCheckResult(stream, r);
-    return r;
-}
-
-bool AcceptOrDeclineMarkingCodeCommand::Fields::fillFields(ByteStream& stream,
-                                                           std::uint16_t expected, Fields& r) {
-    if (!BaseResponse::fillFields(stream, expected, r)) return false;
-    readField(stream, r.answerByte);
     return true;
-}
-
-void AcceptOrDeclineMarkingCodeCommand::serialize(ByteStream& stream,
-                                                  const ProtocolInfo* info) const {
-    PasswordCommand::serialize(stream, info);
-    writeFixedField(stream, action, 1);
 }
 
 }  // namespace vestra

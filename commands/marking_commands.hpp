@@ -32,7 +32,7 @@ struct MarkingCheckResult {
 // Reads the check result at the read position; the server fields only where present.
 void readMarkingCheckResult(ByteStream& stream, MarkingCheckResult& result);
 
-// ---- Answers of the fixed-layout commands ---------------------------------------------------
+// ---- Answers -------------------------------------------------------------------------------
 
 struct FnFreeMemoryFields : BaseResponse {
     static bool fillFields(ByteStream& stream, std::uint16_t expected, FnFreeMemoryFields& r);
@@ -83,6 +83,14 @@ struct NotificationLoadingFields : BaseResponse {
     std::uint16_t notificationSize = 0;
 };
 
+// FF 69.
+struct MarkingCodeDecisionFields : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           MarkingCodeDecisionFields& r);
+
+    std::uint8_t answerByte = 0;
+};
+
 struct NotificationBlockFields : BaseResponse {
     // Throws OutOfRangeException (-9) when fewer than `blockSize` bytes follow the header.
     static bool fillFields(ByteStream& stream, std::uint16_t expected, NotificationBlockFields& r);
@@ -94,13 +102,15 @@ struct NotificationBlockFields : BaseResponse {
     std::vector<std::uint8_t> block;
 };
 
-// ---- Commands -------------------------------------------------------------------------------
+// ---- Commands ------------------------------------------------------------------------------
 
 // FF 61: the FS checks a marking code. The code and the TLV data travel with one-byte lengths;
 // either longer than 255 bytes is refused (-9) unsent, since its length would wrap.
 class CheckMarkingItemCommand : public PasswordCommand {
   public:
-    struct FFD_1_2_Answer : BaseResponse, MarkingCheckResult {};
+    struct FFD_1_2_Answer : BaseResponse, MarkingCheckResult {
+        static bool fillFields(ByteStream& stream, std::uint16_t expected, FFD_1_2_Answer& r);
+    };
     using Response = FFD_1_2_Answer;
     static constexpr std::uint16_t kCode = 0xFF61;
 
@@ -109,7 +119,6 @@ class CheckMarkingItemCommand : public PasswordCommand {
                             std::vector<std::uint8_t> tlvData);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    Response readResponse(ByteStream& stream) const;
 
     const std::uint8_t itemStatus;
     const std::uint8_t checkMode;
@@ -119,17 +128,8 @@ class CheckMarkingItemCommand : public PasswordCommand {
     const std::vector<std::uint8_t> tlvData;
 };
 
-class GetFNFreeMemoryCommand : public TemplatePasswordCommand<0xFF63, FnFreeMemoryFields> {
-  public:
-    using Fields = FnFreeMemoryFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
-
-class GetFNRandomSequenceCommand : public TemplatePasswordCommand<0xFF65, FnRandomSequenceFields> {
-  public:
-    using Fields = FnRandomSequenceFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
+using GetFNFreeMemoryCommand = TemplatePasswordCommand<0xFF63, FnFreeMemoryFields>;
+using GetFNRandomSequenceCommand = TemplatePasswordCommand<0xFF65, FnRandomSequenceFields>;
 
 // FF 66: authorises the driver to the FS. The 16 bytes are masked in traces like the password.
 class AuthorizeToFnCommand : public PasswordCommand {
@@ -153,6 +153,8 @@ class AuthorizeToFnCommand : public PasswordCommand {
 class AssignMarkCommand : public PasswordCommand {
   public:
     struct Fields : BaseResponse, MarkingCheckResult {
+        static bool fillFields(ByteStream& stream, std::uint16_t expected, Fields& r);
+
         // Read least significant byte first; the device means the two bytes the other way
         // round, so users swap them to get the number.
         std::uint16_t markingType = 0;
@@ -168,71 +170,21 @@ class AssignMarkCommand : public PasswordCommand {
         : PasswordCommand(kCode, password), markingCode(std::move(markingCode)), osuSign(osuSign) {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    Response readResponse(ByteStream& stream) const;
 
     const std::string markingCode;
     const bool osuSign;
 };
 
-class GetMarkingItemsNotificationsExchangeStateCommand
-    : public TemplatePasswordCommand<0xFF68, MarkingNotificationsExchangeStateFields> {
-  public:
-    using Fields = MarkingNotificationsExchangeStateFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
-
+using GetMarkingItemsNotificationsExchangeStateCommand =
+    TemplatePasswordCommand<0xFF68, MarkingNotificationsExchangeStateFields>;
 // FF 69: 1 accepts the checked code, 0 declines it, 2 clears the FS's marking buffer.
-class AcceptOrDeclineMarkingCodeCommand : public PasswordCommand {
-  public:
-    struct Fields : BaseResponse {
-        static bool fillFields(ByteStream& stream, std::uint16_t expected, Fields& r);
-
-        std::uint8_t answerByte = 0;
-    };
-    using Response = Fields;
-    static constexpr std::uint16_t kCode = 0xFF69;
-
-    AcceptOrDeclineMarkingCodeCommand(std::uint32_t password, std::uint8_t action)
-        : PasswordCommand(kCode, password), action(action) {}
-
-    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-
-    const std::uint8_t action;
-};
-
-class GetMarkingCheckStateCommand
-    : public TemplatePasswordCommand<0xFF70, MarkingCheckStateFields> {
-  public:
-    using Fields = MarkingCheckStateFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
-
-class BeginMarkingCodeNotificationLoadingCommand
-    : public TemplatePasswordCommand<0xFF71, NotificationLoadingFields> {
-  public:
-    using Fields = NotificationLoadingFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
-
-class ReadNotificationBlockCommand
-    : public TemplatePasswordCommand<0xFF72, NotificationBlockFields> {
-  public:
-    using Fields = NotificationBlockFields;
-    using TemplatePasswordCommand::TemplatePasswordCommand;
-};
-
-// FF 73: confirms that a notification was read whole.
-class ConfirmNotificationReadCommand
-    : public TemplatePasswordFieldsCommand<0xFF73, BaseResponse, 4, 2> {
-  public:
-    ConfirmNotificationReadCommand(std::uint32_t password, std::uint32_t notificationNumber,
-                                   std::uint16_t checksum)
-        : TemplatePasswordFieldsCommand(password, notificationNumber, checksum),
-          notificationNumber(notificationNumber),
-          checksum(checksum) {}
-
-    const std::uint32_t notificationNumber;
-    const std::uint16_t checksum;
-};
+using AcceptOrDeclineMarkingCodeCommand =
+    TemplatePasswordFieldsCommand<0xFF69, MarkingCodeDecisionFields, 1>;
+using GetMarkingCheckStateCommand = TemplatePasswordCommand<0xFF70, MarkingCheckStateFields>;
+using BeginMarkingCodeNotificationLoadingCommand =
+    TemplatePasswordCommand<0xFF71, NotificationLoadingFields>;
+using ReadNotificationBlockCommand = TemplatePasswordCommand<0xFF72, NotificationBlockFields>;
+// FF 73: confirms that a notification (its number, then its checksum) was read whole.
+using ConfirmNotificationReadCommand = TemplatePasswordFieldsCommand<0xFF73, BaseResponse, 4, 2>;
 
 }  // namespace vestra

@@ -40,7 +40,7 @@ namespace vestra {
 // with the lock released. Not copyable; the device object holds it in a shared pointer.
 //
 // Each command family declares its methods in its own section below and defines them in its
-// own native_fiscal_printer_<family>.cpp.
+// <family>_facade.cpp, beside the family's commands (<family>_commands.hpp).
 class NativeFiscalPrinter {
   public:
     // Over the first serial port at 115200 baud, timeout 30000 ms, protocol V1; not connected.
@@ -62,7 +62,7 @@ class NativeFiscalPrinter {
 
     PrinterProtocol& getProtocol() { return *protocol_; }
 
-    // ---- Status and identification (native_fiscal_printer_status.cpp) ----
+    // ---- Status and identification (status_facade.cpp) ----
     ReadShortStatusCommandFields readShortStatus();
     ReadLongStatusCommandFields readLongStatus();
     ReadShortIBMPrinterStatusCommandFields readShortIBMPrinterStatus();
@@ -78,7 +78,7 @@ class NativeFiscalPrinter {
     ReadFiscalizationParametrsCommand::Fields readFiscalizationParametrs(
         std::uint8_t registrationNumber);
 
-    // ---- Printing (native_fiscal_printer_printing.cpp) ----
+    // ---- Printing (printing_facade.cpp) ----
     BaseOperatorNumberResponse beep();
     BaseOperatorNumberResponse beginDocument();
     BaseOperatorNumberResponse continuePrint();
@@ -103,7 +103,7 @@ class NativeFiscalPrinter {
     BaseOperatorNumberResponse repeatDocument();
     BaseOperatorNumberResponse test(std::uint8_t runningPeriod);
 
-    // ---- Graphics and barcodes (native_fiscal_printer_graphics.cpp) ----
+    // ---- Graphics and barcodes (graphics_facade.cpp) ----
     BaseOperatorNumberResponse loadGraphics512(std::uint8_t lineLength, std::uint16_t firstLine,
                                                std::uint16_t lineCount, std::uint8_t bufferType,
                                                const std::vector<std::uint8_t>& data);
@@ -128,7 +128,7 @@ class NativeFiscalPrinter {
     BaseOperatorNumberResponse uploadData(std::uint8_t dataType, std::uint8_t blockNumber,
                                           const std::vector<std::uint8_t>& data);
 
-    // ---- Service (native_fiscal_printer_service.cpp) ----
+    // ---- Service (service_facade.cpp) ----
     ReadPrintBufferCommand::Fields readPrintBuffer(std::uint32_t firstLine);
     BaseResponse plainTransferModeOn();
     BaseResponse plainTransferModeOff();
@@ -153,7 +153,7 @@ class NativeFiscalPrinter {
     ProtocolRiderFields protocolRider(const std::vector<std::uint8_t>& bytes);
     ProtocolRiderFields protocolRider(const std::uint8_t* bytes, std::size_t count);
 
-    // ---- Fiscal storage status (native_fiscal_printer_fs_status.cpp) ----
+    // ---- Fiscal storage status (fs_status_facade.cpp) ----
     GetFsStatusCommandFields getFsStatus();
     GetFsNumberCommandFields getFsNumber();
     GetFsDurationCommandFields getFsDuration();
@@ -164,7 +164,7 @@ class NativeFiscalPrinter {
     GetFdWithoutTicketCountCommandFields getFdWithoutTicketCount();
     GetSessionParametrsCommandFields getSessionParametrs();
 
-    // ---- Fiscal storage data exchange (native_fiscal_printer_fs_exchange.cpp) ----
+    // ---- Fiscal storage data exchange (fs_exchange_facade.cpp) ----
     GetFsBufferDataCommandFields getFsBufferData();
     GetFsBufferBlockCommand::Fields getFsBufferBlock(std::uint16_t offset, std::uint8_t size);
     StartWriteFsDataCommand::Fields startWriteFsData(std::uint16_t length);
@@ -178,7 +178,7 @@ class NativeFiscalPrinter {
     BaseResponse writeUpdatePart(std::uint8_t fileType, std::uint16_t partNumber,
                                  const WriteUpdatePartCommand::Block& block);
 
-    // ---- Fiscal storage documents (native_fiscal_printer_fs_document.cpp) ----
+    // ---- Fiscal storage documents (fs_document_facade.cpp) ----
     BaseResponse startKktReport(std::uint8_t reportType);
     // `inn` and `rnm` are UTF-8; a text without a cp1251 form, or longer than its field (12
     // and 20 bytes), is refused (-9) before anything is sent.
@@ -206,7 +206,7 @@ class NativeFiscalPrinter {
     FindFiscalDocOnNumberCommand::Fields findFiscalDocOnNumber(std::uint32_t fdNumber);
     FsTicketRequestCommand::Fields fsTicketRequest(std::uint32_t fdNumber);
 
-    // ---- Receipts (native_fiscal_printer_receipt.cpp) ----
+    // ---- Receipts (receipt_facade.cpp) ----
     // Money is in hundredths and quantities in thousandths; a value above 0xFFFFFFFFFF is
     // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9) unsent,
     // and one longer than its field (100 bytes, or the free frame space for the item lines and
@@ -257,7 +257,7 @@ class NativeFiscalPrinter {
     BaseOperatorDocumentNumberResponse cashIn(std::uint64_t sum);
     BaseOperatorDocumentNumberResponse cashOut(std::uint64_t sum);
 
-    // ---- Fiscal-storage receipts (native_fiscal_printer_fs_receipt.cpp) ----
+    // ---- Fiscal-storage receipts (fs_receipt_facade.cpp) ----
     // Money and quantities arrive already encoded. Texts are UTF-8; one without a cp1251 form
     // is refused (-9) unsent, and one longer than 128 (operateV2) or 64 (closeFsCheckEx) bytes
     // in cp1251 is cut to it.
@@ -278,7 +278,7 @@ class NativeFiscalPrinter {
     BaseResponse fsDocTLVWrite(const std::vector<std::uint8_t>& tlvData);
     BaseResponse fsOperationTLVWrite(const std::vector<std::uint8_t>& tlvData);
 
-    // ---- Shifts and reports (native_fiscal_printer_shift.cpp) ----
+    // ---- Shifts and reports (shift_facade.cpp) ----
     BaseOperatorNumberResponse openSession();
     BaseOperatorNumberResponse printReportWithoutCleaning();
     BaseOperatorNumberResponse printReportWithCleaning();
@@ -307,7 +307,7 @@ class NativeFiscalPrinter {
                                                           std::uint16_t lastSession);
     BaseResponse interruptFullReport();
 
-    // ---- Tables and settings (native_fiscal_printer_tables.cpp) ----
+    // ---- Tables and settings (table_facade.cpp) ----
     // The text's bytes go out unchanged. A value that does not fit `size` bytes is refused
     // (-9) unsent.
     BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
@@ -327,7 +327,7 @@ class NativeFiscalPrinter {
     BaseResponse dateConfirmation(std::chrono::system_clock::time_point when);
     BaseResponse setNewSCPassword(std::uint32_t newPassword);
 
-    // ---- Marking (native_fiscal_printer_marking.cpp) ----
+    // ---- Marking (marking_facade.cpp) ----
     // The code's bytes go out unchanged. A code or TLV data longer than 255 bytes does not fit
     // its one-byte length and is refused (-9) unsent.
     CheckMarkingItemCommand::FFD_1_2_Answer checkMarkingItem(
@@ -351,7 +351,7 @@ class NativeFiscalPrinter {
     ReadNotificationBlockCommand::Fields readNotificationBlock();
     BaseResponse confirmNotificationRead(std::uint32_t notificationNumber, std::uint16_t checksum);
 
-    // ---- Online payment and tokens (native_fiscal_printer_online_payment.cpp) ----
+    // ---- Online payment and tokens (online_payment_facade.cpp) ----
     // No password goes out. `transaction_id` is UTF-8; one without a cp1251 form (thrown) or
     // holding a zero byte (answered) is refused with -9 unsent.
     BaseResponse onlinePayment(std::uint8_t agent_id, std::uint8_t transaction_type,

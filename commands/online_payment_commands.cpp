@@ -22,6 +22,13 @@ bool KivoGenerateTokenCommandFields::fillFields(ByteStream& stream, std::uint16_
     return true;
 }
 
+bool OnlinePaymentPropertyFields::fillFields(ByteStream& stream, std::uint16_t expected,
+                                             OnlinePaymentPropertyFields& r) {
+    if (!BaseResponse::fillFields(stream, expected, r)) return false;
+    readRestAsText(stream, r.value);
+    return true;
+}
+
 void OnlinePaymentCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     // The id ends at its zero byte on the device: one inside it would cut the id short.
     if (transaction_id.find('\0') != std::string::npos) {
@@ -39,19 +46,6 @@ void OnlinePaymentCommand::serialize(ByteStream& stream, const ProtocolInfo* inf
 void OnlinePaymentCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
     // After the code and the three type bytes: the sum, the id and its zero byte.
     spans.push_back(SecretSpan{commandCodeSize(code) + 3, sum.size() + transaction_id.size() + 1});
-}
-
-void OnlinePaymentPropertiesCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
-    BaseCommand::serialize(stream, info);
-    writeFixedField(stream, prop_id, 1);
-}
-
-OnlinePaymentPropertiesCommand::Fields OnlinePaymentPropertiesCommand::readResponse(
-    ByteStream& stream) const {
-    Fields r;
-    if (!BaseResponse::fillFields(stream, code, r)) return r;
-    readRestAsText(stream, r.value);
-    return r;
 }
 
 }  // namespace vestra

@@ -38,6 +38,15 @@ struct KivoGenerateTokenCommandFields : BaseResponse {
     std::string token;
 };
 
+// FF 52's answer.
+struct OnlinePaymentPropertyFields : BaseResponse {
+    static bool fillFields(ByteStream& stream, std::uint16_t expected,
+                           OnlinePaymentPropertyFields& r);
+
+    // cp1251 bytes up to the first zero byte.
+    std::string value;
+};
+
 // FF 50: starts an online payment; `transaction_id` is cp1251 bytes, sent with a zero byte
 // after it.
 class OnlinePaymentCommand : public BaseCommand {
@@ -73,24 +82,13 @@ class OnlinePaymentStateCommand
 };
 
 // FF 52: one property of the last online payment, by its number.
-class OnlinePaymentPropertiesCommand : public BaseCommand {
+class OnlinePaymentPropertiesCommand
+    : public TemplateFieldsCommand<0xFF52, OnlinePaymentPropertyFields, 1> {
   public:
-    struct Fields : BaseResponse {
-        // cp1251 bytes up to the first zero byte.
-        std::string value;
-    };
-    using Response = Fields;
-    static constexpr std::uint16_t kCode = 0xFF52;
+    using TemplateFieldsCommand::TemplateFieldsCommand;
 
-    explicit OnlinePaymentPropertiesCommand(std::uint8_t prop_id)
-        : BaseCommand(kCode), prop_id(prop_id) {}
-
-    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    Fields readResponse(ByteStream& stream) const;
     // A property of a payment is payment data: masked in the traces.
     bool answerIsSecret() const override { return true; }
-
-    const std::uint8_t prop_id;
 };
 
 // FF 53: the device makes a new token and sends it to its remote server.

@@ -66,19 +66,10 @@ bool ProtocolRiderFields::fillFields(ByteStream& stream, std::uint16_t expected,
     return true;
 }
 
-ReadPrintBufferCommand::ReadPrintBufferCommand(std::uint32_t firstLine)
-    : BaseCommand(kServiceCommandCode), firstLine(firstLine) {}
-
-void ReadPrintBufferCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
-    writeCommandCode(stream, code);
-    stream.writeUint(kSubCode, 1);
-    stream.writeUint(firstLine, 4);
-}
-
 PutCustomFontGlyphCommand::PutCustomFontGlyphCommand(std::uint8_t glyphCode, std::uint16_t width,
                                                      std::uint16_t height,
                                                      std::vector<std::uint8_t> bitmap)
-    : BaseCommand(kServiceCommandCode),
+    : ServiceCommand(kSubCode),
       glyphCode(glyphCode),
       width(width),
       height(height),
@@ -89,9 +80,8 @@ bool PutCustomFontGlyphCommand::validate(const ProtocolInfo*) const {
     return bitmap.size() == rowBytes * height;
 }
 
-void PutCustomFontGlyphCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
-    writeCommandCode(stream, code);
-    stream.writeUint(kSubCode, 1);
+void PutCustomFontGlyphCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    ServiceCommand::serialize(stream, info);
     stream.writeUint(glyphCode, 1);
     stream.writeUint(width, 2);
     stream.writeUint(height, 2);
@@ -99,16 +89,15 @@ void PutCustomFontGlyphCommand::serialize(ByteStream& stream, const ProtocolInfo
 }
 
 ProgramFactorySerial::ProgramFactorySerial(std::string serial)
-    : BaseCommand(kServiceCommandCode), serial(std::move(serial)) {}
+    : ServiceCommand(kSubCode), serial(std::move(serial)) {}
 
 bool ProgramFactorySerial::validate(const ProtocolInfo*) const {
     return !serial.empty() && serial.size() <= kDigits &&
            std::all_of(serial.begin(), serial.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void ProgramFactorySerial::serialize(ByteStream& stream, const ProtocolInfo*) const {
-    writeCommandCode(stream, code);
-    stream.writeUint(kSubCode, 1);
+void ProgramFactorySerial::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    ServiceCommand::serialize(stream, info);
     const std::string digits =
         std::string(kDigits - std::min(kDigits, serial.size()), '0') + serial;
     stream.write(digits.data(), digits.size());

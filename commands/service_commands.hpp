@@ -102,21 +102,10 @@ using InterruptDataStreamCommand = TemplatePasswordCommand<0x03, BaseResponse>;
 using TechResetCommand = TemplateBaseCommand<0x16, BaseResponse>;
 
 // FE 02 and the first line, 4 bytes; no password.
-class ReadPrintBufferCommand : public BaseCommand {
-  public:
-    using Fields = ReadPrintBufferFields;
-    using Response = Fields;
-    static constexpr std::uint8_t kSubCode = 0x02;
-
-    explicit ReadPrintBufferCommand(std::uint32_t firstLine);
-
-    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-
-    const std::uint32_t firstLine;
-};
+using ReadPrintBufferCommand = TemplateServiceCommand<0x02, ReadPrintBufferFields>;
 
 // FE 03: one glyph of the custom font; built by the font services, which run it themselves.
-class PutCustomFontGlyphCommand : public BaseCommand {
+class PutCustomFontGlyphCommand : public ServiceCommand {
   public:
     using Response = BaseResponse;
     static constexpr std::uint8_t kSubCode = 0x03;
@@ -135,7 +124,7 @@ class PutCustomFontGlyphCommand : public BaseCommand {
 };
 
 // FE F5 and the serial as 16 ASCII digits, right-aligned and filled with '0'.
-class ProgramFactorySerial : public BaseCommand {
+class ProgramFactorySerial : public ServiceCommand {
   public:
     using Response = BaseResponse;
     static constexpr std::uint8_t kSubCode = 0xF5;
@@ -151,29 +140,11 @@ class ProgramFactorySerial : public BaseCommand {
 };
 
 // Device code.
-class DumpRequestCommand : public TemplatePasswordFieldsCommand<0x01, DumpRequestFields, 1> {
-  public:
-    using Fields = DumpRequestFields;
-    DumpRequestCommand(std::uint32_t password, std::uint8_t deviceCode)
-        : TemplatePasswordFieldsCommand(password, deviceCode) {}
-};
-
+using DumpRequestCommand = TemplatePasswordFieldsCommand<0x01, DumpRequestFields, 1>;
 // Port, baud rate code, timeout code.
-class SetExchangeOptionsCommand
-    : public TemplatePasswordFieldsCommand<0x14, BaseResponse, 1, 1, 1> {
-  public:
-    SetExchangeOptionsCommand(std::uint32_t password, std::uint8_t port, std::uint8_t baudRate,
-                              std::uint8_t timeoutCode)
-        : TemplatePasswordFieldsCommand(password, port, baudRate, timeoutCode) {}
-};
-
-class GetExchangeOptionsCommand
-    : public TemplatePasswordFieldsCommand<0x15, GetExchangeOptionsFields, 1> {
-  public:
-    using Fields = GetExchangeOptionsFields;
-    GetExchangeOptionsCommand(std::uint32_t password, std::uint8_t port)
-        : TemplatePasswordFieldsCommand(password, port) {}
-};
+using SetExchangeOptionsCommand = TemplatePasswordFieldsCommand<0x14, BaseResponse, 1, 1, 1>;
+// Port.
+using GetExchangeOptionsCommand = TemplatePasswordFieldsCommand<0x15, GetExchangeOptionsFields, 1>;
 
 // 0x1A: a register number up to 255 as one byte, a larger one as two.
 class CashRegisterRequestCommand : public PasswordCommand {
@@ -189,13 +160,9 @@ class CashRegisterRequestCommand : public PasswordCommand {
     const std::uint16_t registerNumber;
 };
 
-class OperationRegisterRequestCommand
-    : public TemplatePasswordFieldsCommand<0x1B, OperationRegisterFields, 1> {
-  public:
-    using Fields = OperationRegisterFields;
-    OperationRegisterRequestCommand(std::uint32_t password, std::uint8_t registerNumber)
-        : TemplatePasswordFieldsCommand(password, registerNumber) {}
-};
+// Register number.
+using OperationRegisterRequestCommand =
+    TemplatePasswordFieldsCommand<0x1B, OperationRegisterFields, 1>;
 
 // The one-byte timeout code of the exchange options for a timeout in milliseconds, the inverse
 // of the device's scale: 1 ms steps up to 150, 150 ms steps from 300 ms (codes 151 to 248),

@@ -39,9 +39,4 @@ void SetSerialNumberCommand::serialize(ByteStream& stream, const ProtocolInfo* i
     stream.writeString(serialNumber);
 }
 
-void FiscalizationCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
-    PasswordCommand::appendSecretSpans(spans);
-    spans.push_back(SecretSpan{commandCodeSize(code) + 4, 4});
-}
-
 }  // namespace vestra

@@ -71,34 +71,13 @@ class SetSerialNumberCommand : public PasswordCommand {
     const std::string serialNumber;
 };
 
-class GetFmRecordsSummCommand : public TemplatePasswordFieldsCommand<0x62, FmRecordsSumFields, 1> {
-  public:
-    using Fields = FmRecordsSumFields;
-    GetFmRecordsSummCommand(std::uint32_t password, std::uint8_t sumType)
-        : TemplatePasswordFieldsCommand(password, sumType), sumType(sumType) {}
-
-    const std::uint8_t sumType;
-};
+// Sum type.
+using GetFmRecordsSummCommand = TemplatePasswordFieldsCommand<0x62, FmRecordsSumFields, 1>;
 
 // 0x65: the tax inspector's new password (4 bytes), the registration number (5) and the
 // taxpayer number (6). Numbers wider than their field are refused (-9), not cut. The new
 // password is masked in traces.
-class FiscalizationCommand
-    : public TemplatePasswordFieldsCommand<0x65, FiscalizationResponse, 4, 5, 6> {
-  public:
-    FiscalizationCommand(std::uint32_t password, std::uint32_t newPassword, std::uint64_t rnm,
-                         std::uint64_t inn)
-        : TemplatePasswordFieldsCommand(password, newPassword, rnm, inn),
-          newPassword(newPassword),
-          rnm(rnm),
-          inn(inn) {}
-
-    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
-
-    const std::uint32_t newPassword;
-    const std::uint64_t rnm;
-    const std::uint64_t inn;
-};
+using FiscalizationCommand = TemplateNewPasswordCommand<0x65, FiscalizationResponse, 5, 6>;
 
 // 0x66: report type, then the first and last day, each as {day, month, year - 2000}.
 class FiscalReportOnDateRangeCommand
@@ -108,29 +87,11 @@ class FiscalReportOnDateRangeCommand
                                    const std::array<std::uint8_t, 3>& firstDate,
                                    const std::array<std::uint8_t, 3>& lastDate)
         : TemplatePasswordFieldsCommand(password, reportType, firstDate[0], firstDate[1],
-                                        firstDate[2], lastDate[0], lastDate[1], lastDate[2]),
-          reportType(reportType),
-          firstDate(firstDate),
-          lastDate(lastDate) {}
-
-    const std::uint8_t reportType;
-    const std::array<std::uint8_t, 3> firstDate;
-    const std::array<std::uint8_t, 3> lastDate;
+                                        firstDate[2], lastDate[0], lastDate[1], lastDate[2]) {}
 };
 
-class FiscalReportOnSessionRangeCommand
-    : public TemplatePasswordFieldsCommand<0x67, RangedFiscalReportResponse, 1, 2, 2> {
-  public:
-    FiscalReportOnSessionRangeCommand(std::uint32_t password, std::uint8_t reportType,
-                                      std::uint16_t firstSession, std::uint16_t lastSession)
-        : TemplatePasswordFieldsCommand(password, reportType, firstSession, lastSession),
-          reportType(reportType),
-          firstSession(firstSession),
-          lastSession(lastSession) {}
-
-    const std::uint8_t reportType;
-    const std::uint16_t firstSession;
-    const std::uint16_t lastSession;
-};
+// 0x67: report type, first session, last session.
+using FiscalReportOnSessionRangeCommand =
+    TemplatePasswordFieldsCommand<0x67, RangedFiscalReportResponse, 1, 2, 2>;
 
 }  // namespace vestra

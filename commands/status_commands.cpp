@@ -182,13 +182,10 @@ bool FiscalizationParametrsFields::fillFields(ByteStream& stream, std::uint16_t 
     return true;
 }
 
-PingCommand::PingCommand(std::string host)
-    : BaseCommand(kServiceCommandCode), host(std::move(host)) {}
+PingCommand::PingCommand(std::string host) : ServiceCommand(kSubCode), host(std::move(host)) {}
 
-void PingCommand::serialize(ByteStream& stream, const ProtocolInfo*) const {
-    writeCommandCode(stream, code);
-    const std::uint8_t subCode = kSubCode;
-    stream.write(&subCode, 1);
+void PingCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
+    ServiceCommand::serialize(stream, info);
     stream.write(host.data(), host.size());
     const std::uint8_t terminator = 0;
     stream.write(&terminator, 1);

@@ -207,30 +207,17 @@ class GetDeviceModelWideCommand
 };
 
 // 6B and the result code to describe; no password.
-class GetErrorDescriptionCommand : public TemplateFieldsCommand<0x6B, ErrorDescriptionFields, 1> {
-  public:
-    using Fields = ErrorDescriptionFields;
-    explicit GetErrorDescriptionCommand(std::uint8_t resultCode)
-        : TemplateFieldsCommand(resultCode) {}
-};
+using GetErrorDescriptionCommand = TemplateFieldsCommand<0x6B, ErrorDescriptionFields, 1>;
 
 // 6B alone: the description of the device's last error.
 using GetLastErrorDescriptionCommand =
     TemplateBaseCommand<0x6B, GetErrorDescriptionCommand::Fields>;
 
-class ReadBootloaderVersionCommand : public TemplateServiceCommand<0xEC, BootloaderVersionFields> {
-  public:
-    using Fields = BootloaderVersionFields;
-};
-
-class ReadNonResettableAmountsCommand
-    : public TemplateServiceCommand<0xF4, NonResettableAmountsFields> {
-  public:
-    using Fields = NonResettableAmountsFields;
-};
+using ReadBootloaderVersionCommand = TemplateServiceCommand<0xEC, BootloaderVersionFields>;
+using ReadNonResettableAmountsCommand = TemplateServiceCommand<0xF4, NonResettableAmountsFields>;
 
 // FE F2, the host text in the device code page (all its bytes) and one zero byte; no password.
-class PingCommand : public BaseCommand {
+class PingCommand : public ServiceCommand {
   public:
     using Fields = PingFields;
     using Response = Fields;
@@ -243,13 +230,8 @@ class PingCommand : public BaseCommand {
     const std::string host;
 };
 
-class ReadFontParametrsCommand
-    : public TemplatePasswordFieldsCommand<0x26, FontParametrsFields, 1> {
-  public:
-    using Fields = FontParametrsFields;
-    ReadFontParametrsCommand(std::uint32_t password, std::uint8_t fontNumber)
-        : TemplatePasswordFieldsCommand(password, fontNumber) {}
-};
+// Font number.
+using ReadFontParametrsCommand = TemplatePasswordFieldsCommand<0x26, FontParametrsFields, 1>;
 
 class ReadFiscalizationParametrsCommand
     : public TemplatePasswordFieldsCommand<0x69, FiscalizationParametrsFields, 1> {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "protocol/exceptions.hpp"
-#include "protocol/printer_protocol.hpp"
 
 namespace vestra {
 
@@ -14,17 +13,6 @@ namespace {
 
 constexpr std::size_t kTableNameSize = 40;
 constexpr std::uint32_t kNumberBytes = sizeof(std::uint32_t);
-
-// The execute step's working answer of 0x1F: it carries the command to the reader, which the
-// reader's signature has no room for.
-struct PendingRead : ReadTableFields {
-    const ReadTableCommand* command = nullptr;
-};
-
-void readPending(ByteStream& stream, std::uint16_t, BaseResponse& target) {
-    auto& pending = static_cast<PendingRead&>(target);
-    static_cast<ReadTableFields&>(pending) = pending.command->readResponse(stream);
-}
 
 bool isRangedNumberField(std::uint8_t type, std::uint8_t size) {
     return type != TableFieldStructureFields::kTextType && (size == 1 || size == 2 || size == 4);
@@ -152,18 +140,6 @@ ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) cons
         stream.setReadPosition(stream.readPosition() + 1);
     }
     return r;
-}
-
-ReadTableCommand::Fields ReadTableCommand::execute(PrinterProtocol& protocol) const {
-    PendingRead pending;
-    pending.command = this;
-    protocol.runCommand(*this, pending, readPending);
-    return static_cast<const Fields&>(pending);
-}
-
-void SetNewSCPasswordCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
-    PasswordCommand::appendSecretSpans(spans);
-    spans.push_back(SecretSpan{commandCodeSize(code) + 4, 4});
 }
 
 std::array<std::uint8_t, 3> localDeviceDate(std::chrono::system_clock::time_point when) {

@@ -16,8 +16,6 @@
 
 namespace vestra {
 
-class PrinterProtocol;
-
 // ---- Answers -------------------------------------------------------------------------------
 
 // 0x1F. The answer holds only the field's bytes; how they were read comes from the request.
@@ -91,6 +89,7 @@ class WriteTableCommand : public PasswordCommand {
 class ReadTableCommand : public PasswordCommand {
   public:
     using Fields = ReadTableFields;
+    using Response = Fields;
     static constexpr std::uint16_t kCode = 0x1F;
     // The table of operator passwords: what it answers never reaches a trace in clear.
     static constexpr std::uint8_t kPasswordTable = 2;
@@ -104,8 +103,6 @@ class ReadTableCommand : public PasswordCommand {
     // The answer to this command. A number field wider than 4 bytes gives its low four bytes
     // (`number` holds 32 bits); the bytes above them are read and passed over.
     Fields readResponse(ByteStream& stream) const;
-    // Runs this command through the execute step with readResponse as its reader.
-    Fields execute(PrinterProtocol& protocol) const;
 
     const std::uint8_t table;
     const std::uint16_t row;
@@ -114,74 +111,35 @@ class ReadTableCommand : public PasswordCommand {
     const bool isNumber;
 };
 
-class TableStructureCommand : public TemplatePasswordFieldsCommand<0x2D, TableStructureFields, 1> {
-  public:
-    using Fields = TableStructureFields;
-    TableStructureCommand(std::uint32_t password, std::uint8_t table)
-        : TemplatePasswordFieldsCommand(password, table), table(table) {}
-
-    const std::uint8_t table;
-};
-
-class TableFieldStructureCommand
-    : public TemplatePasswordFieldsCommand<0x2E, TableFieldStructureFields, 1, 1> {
-  public:
-    using Fields = TableFieldStructureFields;
-    TableFieldStructureCommand(std::uint32_t password, std::uint8_t table, std::uint8_t field)
-        : TemplatePasswordFieldsCommand(password, table, field), table(table), field(field) {}
-
-    const std::uint8_t table;
-    const std::uint8_t field;
-};
+// Table.
+using TableStructureCommand = TemplatePasswordFieldsCommand<0x2D, TableStructureFields, 1>;
+// Table, field.
+using TableFieldStructureCommand =
+    TemplatePasswordFieldsCommand<0x2E, TableFieldStructureFields, 1, 1>;
 
 using InitTablesCommand = TemplatePasswordCommand<0x24, BaseResponse>;
 using ResetSummaryCommand = TemplatePasswordCommand<0x27, BaseResponse>;
+// Position of the decimal point.
+using SetPointPositionCommand = TemplatePasswordFieldsCommand<0x20, BaseResponse, 1>;
 
-class SetPointPositionCommand : public TemplatePasswordFieldsCommand<0x20, BaseResponse, 1> {
+// A clock or calendar setting: its three bytes, as localDeviceTime and localDeviceDate give them.
+template <std::uint16_t Code>
+class TemplateClockCommand : public TemplatePasswordFieldsCommand<Code, BaseResponse, 1, 1, 1> {
   public:
-    SetPointPositionCommand(std::uint32_t password, std::uint8_t position)
-        : TemplatePasswordFieldsCommand(password, position), position(position) {}
-
-    const std::uint8_t position;
+    TemplateClockCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& bytes)
+        : TemplatePasswordFieldsCommand<Code, BaseResponse, 1, 1, 1>(password, bytes[0], bytes[1],
+                                                                     bytes[2]) {}
 };
 
 // 0x21: hour, minute, second.
-class TimeProgrammCommand : public TemplatePasswordFieldsCommand<0x21, BaseResponse, 1, 1, 1> {
-  public:
-    TimeProgrammCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& time)
-        : TemplatePasswordFieldsCommand(password, time[0], time[1], time[2]), time(time) {}
-
-    const std::array<std::uint8_t, 3> time;
-};
-
+using TimeProgrammCommand = TemplateClockCommand<0x21>;
 // 0x22: day, month, year minus 2000.
-class DateProgrammCommand : public TemplatePasswordFieldsCommand<0x22, BaseResponse, 1, 1, 1> {
-  public:
-    DateProgrammCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& date)
-        : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]), date(date) {}
-
-    const std::array<std::uint8_t, 3> date;
-};
-
+using DateProgrammCommand = TemplateClockCommand<0x22>;
 // 0x23: the date of 0x22 again, which makes the device take it.
-class DateConfirmationCommand : public TemplatePasswordFieldsCommand<0x23, BaseResponse, 1, 1, 1> {
-  public:
-    DateConfirmationCommand(std::uint32_t password, const std::array<std::uint8_t, 3>& date)
-        : TemplatePasswordFieldsCommand(password, date[0], date[1], date[2]), date(date) {}
-
-    const std::array<std::uint8_t, 3> date;
-};
+using DateConfirmationCommand = TemplateClockCommand<0x23>;
 
 // 0xF3: the new service-centre password, masked in traces.
-class SetNewSCPasswordCommand : public TemplatePasswordFieldsCommand<0xF3, BaseResponse, 4> {
-  public:
-    SetNewSCPasswordCommand(std::uint32_t password, std::uint32_t newPassword)
-        : TemplatePasswordFieldsCommand(password, newPassword), newPassword(newPassword) {}
-
-    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
-
-    const std::uint32_t newPassword;
-};
+using SetNewSCPasswordCommand = TemplateNewPasswordCommand<0xF3, BaseResponse>;
 
 // ---- Time points as device dates and times -------------------------------------------------
 

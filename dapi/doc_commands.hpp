@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/execute.hpp"
 #include "commands/fs_receipt_commands.hpp"
 #include "commands/fs_status_commands.hpp"
 #include "commands/marking_commands.hpp"
@@ -80,14 +81,7 @@ class doc_command : public basic_doc_command {
         std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
         ByteStream stream(bytes);
         stream.setReadPosition(0);
-        // A command with a reader of its own reads its answer; the others by their fields.
-        if constexpr (requires { command_.readResponse(stream); }) {
-            answer_ = command_.readResponse(stream);
-        } else {
-            Answer answer;
-            Answer::fillFields(stream, command_code(), answer);
-            answer_ = std::move(answer);
-        }
+        answer_ = readAnswer(command_, stream);
         error_code_ = answer_.error;
         return command_output_json(answer_);
     }

@@ -10,21 +10,36 @@ namespace vestra {
 
 inline constexpr std::uint16_t kServiceCommandCode = 0xFE;
 
-// A service command without an argument: FE, the sub-code and a 32-bit field that is always 0.
-// The answer head echoes FE only, so R's reader never sees the sub-code.
+// A service command: FE and the sub-code, then what the command adds after them. The answer
+// head echoes FE only, so an answer's reader never sees the sub-code.
+class ServiceCommand : public BaseCommand {
+  public:
+    explicit ServiceCommand(std::uint8_t subCode)
+        : BaseCommand(kServiceCommandCode), subCode(subCode) {}
+
+    // FE and the sub-code.
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+
+    const std::uint8_t subCode;
+};
+
+// A service command with one 32-bit argument, 0 where the command takes none.
 template <std::uint8_t SubCode, class R = BaseResponse>
-class TemplateServiceCommand : public BaseCommand {
+class TemplateServiceCommand : public ServiceCommand {
   public:
     using Response = R;
+    using Fields = R;
     static constexpr std::uint8_t kSubCode = SubCode;
 
-    TemplateServiceCommand() : BaseCommand(kServiceCommandCode) {}
+    explicit TemplateServiceCommand(std::uint32_t argument = 0)
+        : ServiceCommand(SubCode), argument(argument) {}
 
-    void serialize(ByteStream& stream, const ProtocolInfo*) const override {
-        writeCommandCode(stream, code);
-        const std::uint8_t body[5] = {SubCode, 0, 0, 0, 0};
-        stream.write(body, sizeof body);
+    void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
+        ServiceCommand::serialize(stream, info);
+        stream.writeUint(argument, 4);
     }
+
+    const std::uint32_t argument;
 };
 
 using PlainTransferModeOnCommand = TemplateServiceCommand<0x05>;

@@ -1,3 +1,4 @@
+// The facade's service methods: the commands of service_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

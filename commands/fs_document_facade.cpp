@@ -1,3 +1,4 @@
+// The facade's fiscal storage document methods: the commands of fs_document_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

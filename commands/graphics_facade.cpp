@@ -1,3 +1,4 @@
+// The facade's graphics and barcode methods: the commands of graphics_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

@@ -1,3 +1,4 @@
+// The facade's printing methods: the commands of printing_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

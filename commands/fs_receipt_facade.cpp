@@ -1,3 +1,4 @@
+// The facade's fiscal-storage receipt methods: the commands of fs_receipt_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

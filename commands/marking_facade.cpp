@@ -1,3 +1,4 @@
+// The facade's marking methods: the commands of marking_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {
@@ -5,10 +6,7 @@ namespace vestra {
 CheckMarkingItemCommand::FFD_1_2_Answer NativeFiscalPrinter::checkMarkingItem(
     std::uint8_t itemStatus, std::uint8_t checkMode, const std::vector<std::uint8_t>& markingCode,
     const std::vector<std::uint8_t>& tlvData) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(
-        *protocol_,
-        CheckMarkingItemCommand(password_, itemStatus, checkMode, markingCode, tlvData));
+    return runWithPassword<CheckMarkingItemCommand>(itemStatus, checkMode, markingCode, tlvData);
 }
 
 GetFNFreeMemoryCommand::Fields NativeFiscalPrinter::getFNFreeMemory() {
@@ -25,9 +23,7 @@ BaseResponse NativeFiscalPrinter::authorizeToFn(const AuthorizeToFnCommand::Auth
 
 AssignMarkCommand::Fields NativeFiscalPrinter::assignMark(const std::string& markingCode,
                                                           bool osuSign) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(
-        *protocol_, AssignMarkCommand(password_, deviceText(markingCode, "marking code"), osuSign));
+    return runWithPassword<AssignMarkCommand>(deviceText(markingCode, "marking code"), osuSign);
 }
 
 GetMarkingItemsNotificationsExchangeStateCommand::Fields

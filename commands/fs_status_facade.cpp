@@ -1,3 +1,4 @@
+// The facade's fiscal storage status methods: the commands of fs_status_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

@@ -1,3 +1,4 @@
+// The facade's table and setting methods: the commands of table_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {
@@ -17,9 +18,7 @@ BaseResponse NativeFiscalPrinter::writeTable(std::uint8_t table, std::uint16_t r
 ReadTableCommand::Fields NativeFiscalPrinter::readTable(std::uint8_t table, std::uint16_t row,
                                                         std::uint8_t field, bool isNumber,
                                                         std::uint32_t size) {
-    auto guard = protocol_->lock();
-    const ReadTableCommand command(password_, table, row, field, isNumber, size);
-    return command.execute(*protocol_);
+    return runWithPassword<ReadTableCommand>(table, row, field, isNumber, size);
 }
 
 TableStructureCommand::Fields NativeFiscalPrinter::tableStructure(std::uint8_t table) {

@@ -1,3 +1,4 @@
+// The facade's shift and report methods: the commands of shift_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

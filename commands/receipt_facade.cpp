@@ -1,3 +1,4 @@
+// The facade's receipt methods: the commands of receipt_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {

@@ -1,3 +1,4 @@
+// The facade's status and identification methods: the commands of status_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 #include "linkwork/hot_path.hpp"

@@ -1,3 +1,4 @@
+// The facade's fiscal storage data exchange methods: the commands of fs_exchange_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {
@@ -8,13 +9,11 @@ GetFsBufferDataCommandFields NativeFiscalPrinter::getFsBufferData() {
 
 GetFsBufferBlockCommand::Fields NativeFiscalPrinter::getFsBufferBlock(std::uint16_t offset,
                                                                       std::uint8_t size) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(*protocol_, GetFsBufferBlockCommand(password_, offset, size));
+    return runWithPassword<GetFsBufferBlockCommand>(offset, size);
 }
 
 StartWriteFsDataCommand::Fields NativeFiscalPrinter::startWriteFsData(std::uint16_t length) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(*protocol_, StartWriteFsDataCommand(password_, length));
+    return runWithPassword<StartWriteFsDataCommand>(length);
 }
 
 BaseResponse NativeFiscalPrinter::writeFsData(std::uint16_t offset, std::uint8_t size,
@@ -23,8 +22,7 @@ BaseResponse NativeFiscalPrinter::writeFsData(std::uint16_t offset, std::uint8_t
 }
 
 FsDocTLVRequestCommand::Fields NativeFiscalPrinter::fsDocTLVRequest(std::uint32_t fdNumber) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(*protocol_, FsDocTLVRequestCommand(password_, fdNumber));
+    return runWithPassword<FsDocTLVRequestCommand>(fdNumber);
 }
 
 FsDocTLVReadCommandFields NativeFiscalPrinter::fsDocTLVRead() {
@@ -33,9 +31,7 @@ FsDocTLVReadCommandFields NativeFiscalPrinter::fsDocTLVRead() {
 
 FsDocTLVReadCommandFields NativeFiscalPrinter::fsGetRegTag(std::uint8_t registrationNumber,
                                                            std::uint16_t tagNumber) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(*protocol_,
-                                    FsGetRegTagCommand(password_, registrationNumber, tagNumber));
+    return runWithPassword<FsGetRegTagCommand>(registrationNumber, tagNumber);
 }
 
 BaseResponse NativeFiscalPrinter::writeUpdatePart(std::uint8_t fileType, std::uint16_t partNumber,

@@ -1,3 +1,4 @@
+// The facade's online payment and token methods: the commands of online_payment_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
 
 namespace vestra {
@@ -6,10 +7,8 @@ BaseResponse NativeFiscalPrinter::onlinePayment(std::uint8_t agent_id,
                                                 std::uint8_t transaction_type,
                                                 std::uint8_t input_type, const Money5& sum,
                                                 const std::string& transaction_id) {
-    auto guard = protocol_->lock();
-    const OnlinePaymentCommand command(agent_id, transaction_type, input_type, sum,
-                                       deviceText(transaction_id, "transaction id"));
-    return execute(*protocol_, command);
+    return run<OnlinePaymentCommand>(agent_id, transaction_type, input_type, sum,
+                                     deviceText(transaction_id, "transaction id"));
 }
 
 OnlinePaymentStateCommandFields NativeFiscalPrinter::onlinePaymentState() {
@@ -18,8 +17,7 @@ OnlinePaymentStateCommandFields NativeFiscalPrinter::onlinePaymentState() {
 
 OnlinePaymentPropertiesCommand::Fields NativeFiscalPrinter::onlinePaymentProperties(
     std::uint8_t prop_id) {
-    auto guard = protocol_->lock();
-    return executeWithCommandReader(*protocol_, OnlinePaymentPropertiesCommand(prop_id));
+    return run<OnlinePaymentPropertiesCommand>(prop_id);
 }
 
 KivoGenerateTokenCommandFields NativeFiscalPrinter::kivoGenerateToken() {

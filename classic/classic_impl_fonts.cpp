@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "classic/classic_interface_impl.hpp"
-#include "classic/range_checks.hpp"
 #include "classic/property_file.hpp"
+#include "classic/range_checks.hpp"
 #include "commands/execute.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/font/wqf_parser.hpp"

@@ -10,8 +10,8 @@
 
 #include "classic/cell_restore.hpp"
 #include "classic/classic_interface_impl.hpp"
-#include "classic/range_checks.hpp"
 #include "classic/property_file.hpp"
+#include "classic/range_checks.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/barcode/barcode.hpp"

@@ -18,8 +18,9 @@ std::optional<linkwork::ClientFileReader> openPropertyFile(const std::string& pa
             throw OutOfRangeException(fmt::format("{}: {} is not a regular file", property, path));
         }
         if (error.reason() == Reason::tooLarge) {
-            throw OutOfRangeException(fmt::format("{}: {} has {} bytes, more than a {} may have ({})",
-                                                  property, path, error.size(), kind, maxSize));
+            throw OutOfRangeException(
+                fmt::format("{}: {} has {} bytes, more than a {} may have ({})", property, path,
+                            error.size(), kind, maxSize));
         }
         return std::nullopt;
     }

@@ -9,8 +9,7 @@
 
 namespace linkwork {
 
-ClientFileReader::ClientFileReader(const std::string& path, std::uint64_t maxSize)
-    : path_(path) {
+ClientFileReader::ClientFileReader(const std::string& path, std::uint64_t maxSize) : path_(path) {
     using Reason = ClientFileError::Reason;
     // O_NONBLOCK: opening a FIFO for reading would wait for a writer that may never come.
     // O_NOCTTY: a terminal opened by a session leader without one would become its controlling

@@ -2,8 +2,8 @@
 // hands a terminal as a file name: the terminal must not become the server's controlling
 // terminal, or its hang-up would end the server with SIGHUP.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +66,7 @@ TEST(DaemonTerminal, ATerminalNamedAsAFileNeverBecomesTheServersTerminal) {
     const std::uint16_t port = freePort();
     ProcessOptions options = consoleOptions();
     options.sessionLeader = true;
-    ServerProcess server({"run-ws-json-rpc-server", "127.0.0.1:" + std::to_string(port)},
-                         options);
+    ServerProcess server({"run-ws-json-rpc-server", "127.0.0.1:" + std::to_string(port)}, options);
     ASSERT_TRUE(server.waitListening(port, 10s)) << server.err();
     ASSERT_EQ(controllingTerminal(server.pid()), 0);
 

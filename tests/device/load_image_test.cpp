@@ -159,8 +159,7 @@ TEST(LoadImage, PicturesThatDoNotFitAreRefusedUnsent) {
         DeviceBench bench(classicBuffer());
         ASSERT_EQ(bench.printer->getNative().connect().error, 0);
         std::string text;
-        EXPECT_EQ(codeOf([&] { loadFile(bench, c.file->path, 0, c.firstLine, 0); }, &text),
-                  9);
+        EXPECT_EQ(codeOf([&] { loadFile(bench, c.file->path, 0, c.firstLine, 0); }, &text), 9);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(countKey(bench, kLoadClassic), 0u);
     }
@@ -193,8 +192,7 @@ TEST(LoadImage, FilesThatAreNoReadableBmpAreRefused) {
         DeviceBench bench(classicBuffer());
         ASSERT_EQ(bench.printer->getNative().connect().error, 0);
         std::string text;
-        EXPECT_EQ(codeOf([&] { loadFile(bench, file.path, 0, 1, 0); }, &text), 9)
-            << c.name;
+        EXPECT_EQ(codeOf([&] { loadFile(bench, file.path, 0, 1, 0); }, &text), 9) << c.name;
         EXPECT_EQ(text.rfind("Invalid bmp file: " + file.path, 0), 0u) << c.name << ": " << text;
         EXPECT_EQ(countKey(bench, kLoadClassic), 0u) << c.name;
     }

@@ -1,8 +1,8 @@
 // Files a client names by path: read only when they are regular files of a sane size, never
 // waited on, never taken as a controlling terminal; written beside the target and renamed over
 // it only when complete, so that a failure leaves the target as it was and no new file behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -203,8 +203,7 @@ TEST(ClientFileWriter, ACommitReplacesTheTargetAndADropLeavesItAsItWas) {
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"archive.bin"});
     // Committed once: the writer takes nothing more.
-    EXPECT_EQ(errorOf([&] { file.write(std::string_view("more")); }).reason(),
-              Reason::cannotWrite);
+    EXPECT_EQ(errorOf([&] { file.write(std::string_view("more")); }).reason(), Reason::cannotWrite);
     EXPECT_EQ(readText(path), "later");
 }
 

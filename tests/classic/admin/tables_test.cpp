@@ -271,12 +271,12 @@ TEST(ClassicTables, AFailedExportLeavesTheEarlierFileAsItWas) {
     sim::CommandTable table;
     sim::registerTableCommands(table);
     const sim::CommandEntry readTable = *table.find(kReadTable);
-    bench.device.setCommand(kReadTable,
-                            {readTable.password, readTable.minData,
-                             [&reads, readTable](const sim::CommandRequest& r, sim::DeviceState& s) {
-                                 if (++reads > 3) return sim::Answer{0x02, {}};
-                                 return readTable.handler(r, s);
-                             }});
+    bench.device.setCommand(
+        kReadTable, {readTable.password, readTable.minData,
+                     [&reads, readTable](const sim::CommandRequest& r, sim::DeviceState& s) {
+                         if (++reads > 3) return sim::Answer{0x02, {}};
+                         return readTable.handler(r, s);
+                     }});
     bench.ci.Set_FileName(path);
     EXPECT_EQ(bench.ci.ExportTables(), 2) << bench.ci.Get_ResultCodeDescription();
     EXPECT_EQ(reads, 4);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "classic/classic_interface_impl.hpp"
+#include "classic/property_file.hpp"
 #include "classic/range_checks.hpp"
-#include "classic/regular_file.hpp"
 #include "commands/execute.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/font/wqf_parser.hpp"
@@ -29,20 +29,25 @@ constexpr std::array<std::uint8_t, 6> kReadFontHash{0xFE, 0x09, 0x00, 0x00, 0x00
 
 // The whole font file, once its header announces exactly the size the file has.
 std::vector<std::uint8_t> readFontFile(const std::string& path, std::string_view property) {
-    auto file = RegularFile::open(path, kLargestFontFile, property, "wqf font");
+    auto file = openPropertyFile(path, kLargestFontFile, property, "wqf font");
     if (!file || file->size() == 0) unreadableFont();
-    std::vector<std::uint8_t> data = file->read(WQFParser::kHeaderSize);
-    const WQFParser::Header header = WQFParser::readHeader(data);
-    if (!header.valid) throwOutOfRange(property);
-    const std::uint64_t glyphBytes =
-        WQFParser::rowBytes(header.glyphWidth) * std::uint64_t{header.glyphHeight};
-    const std::uint64_t expected = WQFParser::kHeaderSize + header.glyphCount * (glyphBytes + 1);
-    if (file->size() != expected) throwOutOfRange(property);
-    const std::vector<std::uint8_t> rest = file->read(expected - WQFParser::kHeaderSize);
-    data.insert(data.end(), rest.begin(), rest.end());
-    // A file that shrank after its size was taken.
-    if (data.size() != expected) unreadableFont();
-    return data;
+    try {
+        std::vector<std::uint8_t> data = file->read(WQFParser::kHeaderSize);
+        const WQFParser::Header header = WQFParser::readHeader(data);
+        if (!header.valid) throwOutOfRange(property);
+        const std::uint64_t glyphBytes =
+            WQFParser::rowBytes(header.glyphWidth) * std::uint64_t{header.glyphHeight};
+        const std::uint64_t expected =
+            WQFParser::kHeaderSize + header.glyphCount * (glyphBytes + 1);
+        if (file->size() != expected) throwOutOfRange(property);
+        const std::vector<std::uint8_t> rest = file->read(expected - WQFParser::kHeaderSize);
+        data.insert(data.end(), rest.begin(), rest.end());
+        // A file that shrank after its size was taken.
+        if (data.size() != expected) unreadableFont();
+        return data;
+    } catch (const linkwork::ClientFileError&) {
+        unreadableFont();
+    }
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 
 #include "classic/cell_restore.hpp"
 #include "classic/classic_interface_impl.hpp"
+#include "classic/property_file.hpp"
 #include "classic/range_checks.hpp"
-#include "classic/regular_file.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/barcode/barcode.hpp"
 #include "device/barcode/barcode_renderer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/picture/bmp_picture.hpp"
 #include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -209,9 +210,9 @@ void classic_interface::Impl::LoadImage() {
     const std::uint8_t alignment = CenterImage.get() ? 1 : 0;
     const std::uint16_t firstLine = asUint16(FirstLineNumber);
     const std::string fileName = FileName.get();
-    // Refused here before the picture reader opens it: a FIFO would hold the open for good.
-    RegularFile::open(fileName, kLargestPictureFile, FileName.name(), "picture");
-    LastLineNumber.set(device->loadImage(fileName, 1, firstLine, alignment));
+    auto file = openPropertyFile(fileName, kLargestPictureFile, FileName.name(), "picture");
+    if (!file) picture::refuseUnreadable(fileName);
+    LastLineNumber.set(device->loadImage(*file, 1, firstLine, alignment));
     checkOperatorResult(device->getNative().readShortStatus());
 }
 

@@ -1,12 +1,7 @@
 // Device tables: one field at a time, their structures, and the table file that copies them all.
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +15,8 @@
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/table_backup.hpp"
 #include "device/table_dump_line.hpp"
+#include "linkwork/client_file_reader.hpp"
+#include "linkwork/client_file_writer.hpp"
 #include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
 
@@ -32,80 +29,44 @@ constexpr std::uint8_t kSysAdmin = DeviceContext::kSysAdmin;
 constexpr std::string_view kTableFileHeader =
     "// ???????,??????,????,??????,???,???,????,'???????\? ???\?','???????\?'";
 // Larger than any device's full set of tables.
-constexpr off_t kMaxTableFileSize = 64 * 1024 * 1024;
+constexpr std::uint64_t kMaxTableFileSize = 64 * 1024 * 1024;
 
-[[noreturn]] void throwFileError(const std::string& path, std::string_view problem) {
-    throw BadCommandResultException(result::kUnknownError, fmt::format("{}: {}", path, problem));
+// A step on the table file; its failure is the driver's unknown error, the text naming the path
+// and the reason.
+template <typename Step>
+auto onTableFile(Step step) {
+    try {
+        return step();
+    } catch (const linkwork::ClientFileError& error) {
+        throw BadCommandResultException(result::kUnknownError, error.what());
+    }
 }
 
-[[noreturn]] void throwSystemError(const std::string& path, const char* what, int error) {
-    throwFileError(path, fmt::format("{}: {}", what, std::strerror(error)));
-}
+// The file holds the operators' passwords of table 2 in clear, so only its owner may read it;
+// it takes the target's name only once complete.
+using File = std::unique_ptr<linkwork::ClientFileWriter>;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file holds the operators' passwords of table 2 in clear, so only its owner may read it.
-// A FIFO or a device is refused rather than waited on.
 File createTableFile(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) throwSystemError(path, "cannot create", errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throwFileError(path, "not a regular file");
-    }
-    if (::fchmod(fd, 0600) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throwSystemError(path, "cannot create", error);
-    }
-    std::FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        throwSystemError(path, "cannot create", error);
-    }
-    return File{file};
+    return onTableFile([&] { return std::make_unique<linkwork::ClientFileWriter>(path); });
 }
 
-void writeLine(std::FILE* file, const std::string& path, std::string_view line) {
-    if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
-        std::fputc('\n', file) == EOF) {
-        throwSystemError(path, "cannot write", errno);
-    }
+void writeLine(linkwork::ClientFileWriter* file, const std::string&, std::string_view line) {
+    onTableFile([&] {
+        file->write(line);
+        file->write("\n");
+    });
 }
 
-void closeTableFile(File file, const std::string& path) {
-    if (std::fflush(file.get()) != 0) throwSystemError(path, "cannot write", errno);
-    if (std::fclose(file.release()) != 0) throwSystemError(path, "cannot write", errno);
+void closeTableFile(File file, const std::string&) {
+    onTableFile([&] { file->commit(); });
 }
 
 std::string readTableFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throwSystemError(path, "cannot open", errno);
-    File file{::fdopen(fd, "r")};
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        throwSystemError(path, "cannot open", error);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        throwFileError(path, "not a regular file");
-    }
-    if (info.st_size > kMaxTableFileSize) {
-        throwFileError(path, fmt::format("file too large: {} bytes, at most {}", info.st_size,
-                                         kMaxTableFileSize));
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    const std::size_t read = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get())) throwSystemError(path, "cannot read", errno);
-    text.resize(read);
-    return text;
+    return onTableFile([&] {
+        linkwork::ClientFileReader file(path, kMaxTableFileSize);
+        const std::vector<std::uint8_t> bytes = file.read(file.size());
+        return std::string(bytes.begin(), bytes.end());
+    });
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 // Printing from standard input, the custom font, SD card updates and the firmware service.
 #include <fmt/core.h>
 #include <spdlog/logger.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -24,6 +20,7 @@
 #include "device/firmware/tarn_client.hpp"
 #include "device/font/wqf_parser.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "linkwork/client_file_writer.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/hex_text.hpp"
 
@@ -115,43 +112,6 @@ std::uint32_t parse_firmware_version(std::string_view text) {
     }
     return static_cast<std::uint32_t>(value);
 }
-
-// A temporary file beside `path` that replaces it on commit and is removed otherwise.
-class firmware_output {
-  public:
-    explicit firmware_output(const std::string& path) : path_(path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) cannot_write();
-        std::string name = path + ".XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) cannot_write();
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
-        temporary_ = name;
-        file_.open(temporary_, std::ios::binary | std::ios::trunc);
-        if (!file_) cannot_write();
-    }
-    ~firmware_output() {
-        if (!temporary_.empty()) std::remove(temporary_.c_str());
-    }
-    std::ostream& stream() { return file_; }
-    void commit() {
-        file_.close();
-        if (!file_ || std::rename(temporary_.c_str(), path_.c_str()) != 0) cannot_write();
-        temporary_.clear();
-    }
-
-  private:
-    [[noreturn]] void cannot_write() const {
-        throw std::runtime_error("cannot write firmware file: " + path_);
-    }
-
-    std::string path_;
-    std::string temporary_;
-    std::ofstream file_;
-};
 
 }  // namespace
 
@@ -252,11 +212,15 @@ std::int32_t cmd_download_firmware(std::string_view args, std::string_view param
     }
     // The image goes to a file beside the target and takes its name only when complete, so a
     // failed download leaves neither a partial file nor a damaged earlier one.
-    firmware_output output(path);
-    const std::int32_t result =
-        vestra::TARN_download_firmware(output.stream(), device_serial_text(), version);
-    if (result == 0) output.commit();
-    return result;
+    try {
+        linkwork::ClientFileWriter output(path);
+        const std::int32_t result =
+            vestra::TARN_download_firmware(output.stream(), device_serial_text(), version);
+        if (result == 0) output.commit();
+        return result;
+    } catch (const linkwork::ClientFileError&) {
+        throw std::runtime_error("cannot write firmware file: " + path);
+    }
 }
 
 std::int32_t cmd_remote_firmware_version(std::string_view, std::string_view) {

@@ -12,6 +12,10 @@
 #include "device/fdo_sender_config.hpp"
 #include "device/fs_archive.hpp"
 
+namespace linkwork {
+class ClientFileReader;
+}  // namespace linkwork
+
 namespace vestra {
 
 class NativeFiscalPrinter;
@@ -109,10 +113,11 @@ class KorvelFiscalPrinter : public DeviceContext {
     bool isPrinting();
 
     // Loads a BMP picture into the graphics buffer from `firstLine` on (raised to the device's
-    // first line) and answers the last line loaded. Alignment: 0 left, 1 centre, 2 right, any
+    // first line) and answers the last line loaded. The picture is read from `file` as it was
+    // opened and checked, never opened again by name. Alignment: 0 left, 1 centre, 2 right, any
     // other centred. BadCommandResultException 9 for a file that is no readable BMP or does not
     // fit the buffer (checked before the pixels are read), or with the result of a refused load.
-    std::uint16_t loadImage(const std::string& fileName, std::uint8_t bufferType,
+    std::uint16_t loadImage(linkwork::ClientFileReader& file, std::uint8_t bufferType,
                             std::uint16_t firstLine, std::uint8_t alignment);
 
     // Renders the items into `renderer` under the current user's password, then sends the

@@ -45,6 +45,8 @@ std::string invalidBmpText(const std::string& detail) {
     return formatMessage(kInvalidBmpMessage, getLanguage(), detail);
 }
 
+void refuseUnreadable(const std::string& name) { refuse(name + ": cannot be read"); }
+
 BmpHeader readBmpHeader(std::FILE* file, std::uint64_t fileSize, const std::string& name) {
     std::array<unsigned char, kFileHeaderSize> h{};
     if (fileSize < kFileHeaderSize || std::fread(h.data(), 1, h.size(), file) != h.size() ||

@@ -50,4 +50,7 @@ std::vector<LineGroup> toLineGroups(const Picture& picture, std::uint32_t lineWi
 // Message 11 of the catalogue in the current language, filled with `detail`.
 std::string invalidBmpText(const std::string& detail);
 
+// BadCommandResultException 9 with that message for a picture file that cannot be read at all.
+[[noreturn]] void refuseUnreadable(const std::string& name);
+
 }  // namespace vestra::picture

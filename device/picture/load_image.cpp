@@ -1,6 +1,6 @@
 // Pictures into the device's graphics buffer.
 #include <spdlog/logger.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -8,6 +8,7 @@
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/picture/bmp_picture.hpp"
+#include "linkwork/client_file_reader.hpp"
 #include "linkwork/driver_log_flags.hpp"
 #include "linkwork/logger.hpp"
 #include "messages/result_code.hpp"
@@ -43,17 +44,20 @@ struct FileCloser {
 
 }  // namespace
 
-std::uint16_t KorvelFiscalPrinter::loadImage(const std::string& fileName, std::uint8_t bufferType,
-                                             std::uint16_t firstLine, std::uint8_t alignment) {
+std::uint16_t KorvelFiscalPrinter::loadImage(linkwork::ClientFileReader& source,
+                                             std::uint8_t bufferType, std::uint16_t firstLine,
+                                             std::uint8_t alignment) {
     const auto logger = pictureLogger();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    struct stat info {};
-    // Only a regular file: a pipe or a device could hold the reader forever.
-    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        refuse(fileName + ": cannot be read");
+    const std::string& fileName = source.path();
+    // The BMP reader takes a stream: one over a copy of the descriptor that was checked.
+    const int fd = ::dup(source.descriptor());
+    std::unique_ptr<std::FILE, FileCloser> file(fd < 0 ? nullptr : ::fdopen(fd, "rb"));
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        picture::refuseUnreadable(fileName);
     }
-    const auto header =
-        picture::readBmpHeader(file.get(), static_cast<std::uint64_t>(info.st_size), fileName);
+    std::rewind(file.get());
+    const auto header = picture::readBmpHeader(file.get(), source.size(), fileName);
 
     const DeviceProperties& p = getDeviceProperties();
     const bool buffer512 = p.supportsGraphics512();

@@ -24,6 +24,9 @@ struct ProcessOptions {
     std::string stdoutFile;  // when set, the child's standard output goes to this file instead
     // When set, the child's soft and hard limits of open files (servers only).
     std::optional<unsigned long> openFileLimit;
+    // When set, the child starts a session of its own, as a daemon does: a session leader with
+    // no controlling terminal (servers only).
+    bool sessionLeader = false;
 };
 
 // Runs `program` with `args` (argv[0] is `program`) and collects its output.

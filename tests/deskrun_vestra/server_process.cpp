@@ -50,6 +50,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, const Process
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        if (options.sessionLeader && ::setsid() < 0) ::_exit(126);
         if (options.openFileLimit) {
             const rlimit limit{*options.openFileLimit, *options.openFileLimit};
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);

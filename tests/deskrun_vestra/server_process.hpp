@@ -27,6 +27,7 @@ class ServerProcess {
     std::string err() const;
     // Processor time (user and system) the process has used so far, in seconds.
     double cpuSeconds() const;
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

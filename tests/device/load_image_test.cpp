@@ -1,10 +1,12 @@
 // Pictures into the graphics buffer: BMP files made here, loaded into the simulated device.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "commands/native_fiscal_printer.hpp"
+#include "linkwork/client_file_reader.hpp"
 #include "protocol/exceptions.hpp"
 #include "tests/device/device_bench.hpp"
 #include "tests/support/bmp_writer.hpp"
@@ -22,6 +24,7 @@ using test::TempFile;
 
 constexpr std::uint16_t kLoad512 = 0x4E;
 constexpr std::uint16_t kLoadClassic = 0xC4;
+constexpr std::uint64_t kLargestPicture = 64ULL * 1024 * 1024;
 
 // A device with the "512" buffer of `widthBytes` x `lineCount` lines.
 sim::DeviceState buffer512(std::uint8_t widthBytes, std::uint16_t lineCount = 1200,
@@ -45,6 +48,13 @@ std::size_t countKey(const DeviceBench& bench, std::uint16_t key) {
     std::size_t n = 0;
     for (const auto k : bench.requestKeys()) n += k == key;
     return n;
+}
+
+// The picture file opened as a client's file is, then loaded.
+std::uint16_t loadFile(DeviceBench& bench, const std::string& path, std::uint8_t bufferType,
+                       std::uint16_t firstLine, std::uint8_t alignment) {
+    linkwork::ClientFileReader file(path, kLargestPicture);
+    return bench.printer->loadImage(file, bufferType, firstLine, alignment);
 }
 
 std::int32_t codeOf(const std::function<void()>& f, std::string* text = nullptr) {
@@ -75,7 +85,7 @@ TEST(LoadImage, RowsGoThreeAtATimeWithTheLeftmostDotInTheLowBit) {
                                                {24, true}));
         DeviceBench bench(buffer512(2));
         ASSERT_EQ(bench.printer->getNative().connect().error, 0);
-        EXPECT_EQ(bench.printer->loadImage(file.path, 1, 5, 0), 8);
+        EXPECT_EQ(loadFile(bench, file.path, 1, 5, 0), 8);
         EXPECT_EQ(countKey(bench, kLoad512), 2u);
         const auto lines = bench.device.state().graphics512Lines;
         EXPECT_EQ(lines.at(5), (Bytes{0x01, 0x00}));
@@ -98,7 +108,7 @@ TEST(LoadImage, DotIsBlackWhenTheMeanIsBelow128) {
     const TempFile file(bmp);
     DeviceBench bench(buffer512(1));
     ASSERT_EQ(bench.printer->getNative().connect().error, 0);
-    EXPECT_EQ(bench.printer->loadImage(file.path, 0, 1, 0), 1);
+    EXPECT_EQ(loadFile(bench, file.path, 0, 1, 0), 1);
     EXPECT_EQ(bench.device.state().graphics512Lines.at(1), Bytes{0x05});
 }
 
@@ -111,7 +121,7 @@ TEST(LoadImage, AlignmentPlacesThePictureInTheLine) {
     for (const auto& c : cases) {
         DeviceBench bench(buffer512(2));
         ASSERT_EQ(bench.printer->getNative().connect().error, 0);
-        bench.printer->loadImage(file.path, 0, 1, c.alignment);
+        loadFile(bench, file.path, 0, 1, c.alignment);
         EXPECT_EQ(bench.device.state().graphics512Lines.at(1), c.line) << int{c.alignment};
     }
 }
@@ -121,7 +131,7 @@ TEST(LoadImage, ClassicBufferTakesLinesOf320Dots) {
     DeviceBench bench(classicBuffer(3));
     ASSERT_EQ(bench.printer->getNative().connect().error, 0);
     // A first line below the device's first line is raised to it.
-    EXPECT_EQ(bench.printer->loadImage(file.path, 1, 0, 0), 4);
+    EXPECT_EQ(loadFile(bench, file.path, 1, 0, 0), 4);
     EXPECT_EQ(countKey(bench, kLoadClassic), 1u);
     EXPECT_EQ(bench.device.state().graphicsLines.at(3), Bytes(80, 0xFF));
 }
@@ -149,8 +159,7 @@ TEST(LoadImage, PicturesThatDoNotFitAreRefusedUnsent) {
         DeviceBench bench(classicBuffer());
         ASSERT_EQ(bench.printer->getNative().connect().error, 0);
         std::string text;
-        EXPECT_EQ(codeOf([&] { bench.printer->loadImage(c.file->path, 0, c.firstLine, 0); }, &text),
-                  9);
+        EXPECT_EQ(codeOf([&] { loadFile(bench, c.file->path, 0, c.firstLine, 0); }, &text), 9);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(countKey(bench, kLoadClassic), 0u);
     }
@@ -183,14 +192,23 @@ TEST(LoadImage, FilesThatAreNoReadableBmpAreRefused) {
         DeviceBench bench(classicBuffer());
         ASSERT_EQ(bench.printer->getNative().connect().error, 0);
         std::string text;
-        EXPECT_EQ(codeOf([&] { bench.printer->loadImage(file.path, 0, 1, 0); }, &text), 9)
-            << c.name;
+        EXPECT_EQ(codeOf([&] { loadFile(bench, file.path, 0, 1, 0); }, &text), 9) << c.name;
         EXPECT_EQ(text.rfind("Invalid bmp file: " + file.path, 0), 0u) << c.name << ": " << text;
         EXPECT_EQ(countKey(bench, kLoadClassic), 0u) << c.name;
     }
-    DeviceBench bench(classicBuffer());
-    EXPECT_EQ(codeOf([&] { bench.printer->loadImage("/nonexistent/picture.bmp", 0, 1, 0); }), 9);
-    EXPECT_EQ(codeOf([&] { bench.printer->loadImage("/tmp", 0, 1, 0); }), 9);
+}
+
+// What is loaded is the file that was opened and checked: a picture put under its name later is
+// not read.
+TEST(LoadImage, ThePictureComesFromTheFileAsOpened) {
+    const TempFile black(makeBmp(8, 1, [](auto, auto) { return kBlack; }, {1}));
+    const TempFile white(makeBmp(8, 1, [](auto, auto) { return kWhite; }, {1}));
+    linkwork::ClientFileReader file(black.path, kLargestPicture);
+    ASSERT_EQ(::rename(white.path.c_str(), black.path.c_str()), 0);
+    DeviceBench bench(buffer512(1));
+    ASSERT_EQ(bench.printer->getNative().connect().error, 0);
+    EXPECT_EQ(bench.printer->loadImage(file, 0, 1, 0), 1);
+    EXPECT_EQ(bench.device.state().graphics512Lines.at(1), Bytes{0xFF});
 }
 
 TEST(LoadImage, RefusedLoadStopsWithItsResult) {
@@ -198,7 +216,7 @@ TEST(LoadImage, RefusedLoadStopsWithItsResult) {
     DeviceBench bench(buffer512(1));
     ASSERT_EQ(bench.printer->getNative().connect().error, 0);
     bench.device.overrideAnswer(kLoad512, sim::Answer{0x33, {}});
-    EXPECT_EQ(codeOf([&] { bench.printer->loadImage(file.path, 0, 1, 0); }), 0x33);
+    EXPECT_EQ(codeOf([&] { loadFile(bench, file.path, 0, 1, 0); }), 0x33);
     EXPECT_EQ(countKey(bench, kLoad512), 1u);
 }
 

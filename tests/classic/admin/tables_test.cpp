@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/classic/admin/admin_bench.hpp"
+#include "tests/sim/command_table.hpp"
 
 namespace vestra {
 namespace tables_test {
@@ -239,7 +243,12 @@ TEST(ClassicTables, FilesThatCannotBeUsedFailNamingThemselves) {
         {&classic_interface::ImportTables, dir.file("missing.txt"), "No such file or directory"},
         {&classic_interface::ImportTables, dir.path, "not a regular file"},
         {&classic_interface::ImportTables, "/dev/zero", "not a regular file"},
+        {&classic_interface::ExportTables, dir.file("fifo"), "not a regular file"},
+        {&classic_interface::ImportTables, dir.file("fifo"), "not a regular file"},
+        {&classic_interface::ExportTables, "/dev/null", "not a regular file"},
     };
+    // Nobody opens the FIFO's other end: a writer or reader that waited on it would hang here.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     for (const Case& c : cases) {
         ci.Set_FileName(c.path);
         EXPECT_EQ((ci.*c.method)(), -8) << c.path;
@@ -248,6 +257,36 @@ TEST(ClassicTables, FilesThatCannotBeUsedFailNamingThemselves) {
         EXPECT_NE(description.find(c.error), std::string::npos) << description;
     }
     EXPECT_EQ(bench.sent(kWriteTable), 0u);
+}
+
+// A failed export leaves the file it was to replace as it was, and its new file is gone.
+TEST(ClassicTables, AFailedExportLeavesTheEarlierFileAsItWas) {
+    AdminBench bench;
+    TempDir dir;
+    const std::string path = dir.file("tables.txt");
+    writeFile(path, "earlier backup\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    // The device refuses the fourth field read: three lines are written by then.
+    std::atomic<int> reads{0};
+    sim::CommandTable table;
+    sim::registerTableCommands(table);
+    const sim::CommandEntry readTable = *table.find(kReadTable);
+    bench.device.setCommand(
+        kReadTable, {readTable.password, readTable.minData,
+                     [&reads, readTable](const sim::CommandRequest& r, sim::DeviceState& s) {
+                         if (++reads > 3) return sim::Answer{0x02, {}};
+                         return readTable.handler(r, s);
+                     }});
+    bench.ci.Set_FileName(path);
+    EXPECT_EQ(bench.ci.ExportTables(), 2) << bench.ci.Get_ResultCodeDescription();
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(readFile(path), "earlier backup\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
 }
 
 // A field whose name or value the line format cannot carry is left out; the rest is saved and

@@ -2,6 +2,7 @@
 // filtered to marked goods, and kept for another try when the file cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/crc.hpp>
 #include <string>
@@ -107,30 +108,39 @@ TEST_F(Archive, ItemsNeedTheRegistrationDocumentFirst) {
 
 TEST_F(Archive, AFileThatCannotBeWrittenFailsAndKeepsTheList) {
     readDocuments({5});
+    // A FIFO nobody reads: a writer that opened it would wait here for good.
+    const std::string fifo = file.path + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
-        const char* path;
+        std::string path;
         const char* reason;
     };
     const Case cases[] = {
         {"/tmp", "Is a directory"},
         {"/tmp/vestra-no-such-dir/archive.bin", "No such file or directory"},
         {"/dev/null", "not a regular file"},
+        {fifo, "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ci.Set_FileName(c.path);
         EXPECT_EQ(ci.FNSaveArchive(), -8);
         EXPECT_EQ(ci.Get_ResultCodeDescription(),
-                  std::string("unable to write archive file ") + c.path + ": " + c.reason);
+                  "unable to write archive file " + c.path + ": " + c.reason);
     }
+    EXPECT_EQ(::unlink(fifo.c_str()), 0);
     struct stat info {};
     ASSERT_EQ(::stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 
+    ASSERT_EQ(::chmod(file.path.c_str(), 0644), 0);
     ci.Set_FileName(file.path);
     ASSERT_EQ(ci.FNSaveArchive(), 0) << ci.Get_ResultCodeDescription();
     EXPECT_EQ(file.read(),
               crptFile({{1, state.fs.documents[1].tlv}, {5, state.fs.documents[5].tlv}}));
+    // The archive is the client's alone.
+    ASSERT_EQ(::stat(file.path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(Archive, AFailedReadLeavesTheListAsItWas) {

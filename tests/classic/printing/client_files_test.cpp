@@ -81,5 +81,30 @@ TEST(ClientFiles, OnlyRegularFilesOfASaneSizeAreRead) {
     }
 }
 
+// A path that cannot be opened at all reads as each method's own failure to read its file.
+TEST(ClientFiles, APathThatCannotBeOpenedIsUnreadable) {
+    TempPath missing;
+    const struct {
+        const char* name;
+        Method method;
+        int code;
+        std::string description;
+    } cases[] = {
+        {"font", &classic_interface::LoadFont, -8, "unable o get file size"},
+        {"picture", &classic_interface::LoadImage, 9,
+         "Invalid bmp file: " + missing.path + ": cannot be read"},
+    };
+    PrintingBench bench;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.device.clearRequests();
+        bench.ci.Set_FileName(missing.path);
+        bench.ci.Set_FirstLineNumber(1);
+        EXPECT_EQ((bench.ci.*c.method)(), c.code);
+        EXPECT_EQ(bench.ci.Get_ResultCodeDescription(), c.description);
+        EXPECT_TRUE(bench.sent().empty());
+    }
+}
+
 }  // namespace client_files_test
 }  // namespace vestra

@@ -22,7 +22,6 @@ namespace {
 constexpr std::int64_t kNetworkListenMs = 5000;
 constexpr std::int64_t kSerialProbeMs = 300;
 constexpr std::int32_t kProtocolV2 = 1;
-constexpr std::int32_t kNoConnection = -1;
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -70,7 +69,9 @@ void classic_interface::Impl::OFDExchange() {
     FDOSenderService service(*device, config, FDOSenderService::kMinPeriodSeconds);
     if (service.exchangeOnce() != 0) {
         logger->error("OFDExchange: {}", service.lastFailure());
-        throw BadCommandResultException(kNoConnection);
+        // A storage command the device refused fails with the device's code, described as any
+        // command's; a failure on the OFD's side is -1.
+        checkResult(service.lastResult());
     }
 }
 

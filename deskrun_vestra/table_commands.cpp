@@ -193,11 +193,11 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
     auto read = read_restore_lines(std::cin);
     if (const auto* refused = std::get_if<std::int32_t>(&read)) return *refused;
     // Later writes clear the device's last error: a failure is described by its own code.
-    const auto failed = [](std::int32_t code) {
-        return result_from(result_origin::earlier_command, code);
+    const auto failed = [](vestra::CommandResult result) {
+        return result_from(result_origin::earlier_command, result.code, result.maker);
     };
     std::size_t refused = 0;
-    std::int32_t first_refused = 0;
+    vestra::CommandResult first_refused;
     for (const auto& line : std::get<std::vector<parsed_dump_line>>(read)) {
         try {
             console_tables().writeTableString(
@@ -208,9 +208,9 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
                       << '\t' << e.what() << '\n';
             if (!restore_goes_on_after(e.code())) {
                 std::cerr << "fatal error\n";
-                return failed(e.code());
+                return failed(e.result());
             }
-            if (refused++ == 0) first_refused = e.code();
+            if (refused++ == 0) first_refused = e.result();
         }
     }
     // A restore in which the device refused writes never reads as success.

@@ -31,6 +31,7 @@ VESTRA_HOT bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expec
     if (first != 0xFF || response.code == expected) {
         stream.read(response.error);
         if (response.code == expected) {
+            response.maker = ResultMaker::device;
             return response.error == 0;
         }
     }
@@ -38,12 +39,13 @@ VESTRA_HOT bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expec
     applyFreeFunctionLevel(*logger);
     logger->error("expected command code {:02X}, got {:02X}", expected, response.code);
     response.error = kEchoMismatch;
+    response.maker = ResultMaker::driver;
     return false;
 }
 
 void BaseResponse::throwOnError() const {
     if (error != 0) {
-        throw BadCommandResultException(error);
+        throw BadCommandResultException(error, maker);
     }
 }
 

@@ -29,7 +29,7 @@ void KorvelFiscalPrinter::printItems(
             const auto r = executeAs<BaseResponse>(getNative().getProtocol(), *command);
             if (r.error == 0) break;
             if (recoveries == kMaxRecoveries || !recoverFromError(r.error)) {
-                throw BadCommandResultException(r.error);
+                throw BadCommandResultException(r.error, r.maker);
             }
         }
     }

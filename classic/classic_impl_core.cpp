@@ -8,6 +8,7 @@
 #include "classic/classic_interface_impl.hpp"
 #include "commands/base_response.hpp"
 #include "commands/native_fiscal_printer.hpp"
+#include "device/failure_text.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/logger.hpp"
 #include "messages/message_catalogue.hpp"
@@ -118,18 +119,22 @@ void classic_interface::Impl::endCall() {
 }
 
 void classic_interface::Impl::checkResult(const BaseResponse& response) {
-    const std::int32_t code = response.error;
-    if (code == 0) {
+    checkResult(response.result());
+}
+
+void classic_interface::Impl::checkResult(CommandResult result) {
+    if (result.code == 0) {
         ResultCode.set(0);
         return;
     }
-    if (code > 0 && errorDescriptionEnabled) {
+    // A code the driver made is described by the failure handler; the device is not asked.
+    if (failureText(result) == FailureText::deviceLastError && errorDescriptionEnabled) {
         const auto answer = device->getNative().getLastErrorDescription();
         ErrorDescription.set(answer.error == 0 ? cp1251ToUtf8(answer.text) : std::string());
         errorDescriptionRead = answer.error == 0;
         if (answer.error == result::kCommandNotSupported) errorDescriptionEnabled = false;
     }
-    throw BadCommandResultException(code);
+    throw BadCommandResultException(result.code, result.maker);
 }
 
 void classic_interface::Impl::checkOperatorResult(const BaseOperatorNumberResponse& response) {
@@ -163,26 +168,29 @@ int classic_interface::Impl::handleBadCommandResult(const BadCommandResultExcept
     if (errorDescriptionRead && !ErrorDescription.get().empty()) {
         logger->error("{}", ErrorDescription.get());
     }
-    ResultCode.set(error.code());
-    ResultCodeDescription.set(error.what());
-    refreshConnected();
-    return ResultCode.get();
+    return reportFailure(error.result(), error.what());
 }
 
 int classic_interface::Impl::handleStdException(const std::exception& error, const char* name) {
     logger->debug("{}() fail", name);
     logger->error(spdlog::string_view_t(error.what()));
-    ResultCode.set(result::kUnknownError);
-    ResultCodeDescription.set(errorText(result::kUnknownError, getLanguage()));
-    refreshConnected();
-    return ResultCode.get();
+    return reportFailure({result::kUnknownError, ResultMaker::driver},
+                         errorText(result::kUnknownError, getLanguage()));
 }
 
 int classic_interface::Impl::handleUnknownException(const char* name) {
     logger->debug("{}() fail", name);
-    ResultCode.set(result::kUnknownError);
-    ResultCodeDescription.set(errorText(result::kUnknownError, getLanguage()));
-    logger->error(spdlog::string_view_t(ResultCodeDescription.get()));
+    const std::string text = errorText(result::kUnknownError, getLanguage());
+    logger->error(spdlog::string_view_t(text));
+    return reportFailure({result::kUnknownError, ResultMaker::driver}, text);
+}
+
+int classic_interface::Impl::reportFailure(CommandResult failure, const std::string& text) {
+    // The device's last error, read by checkResult or left from before, would describe another
+    // command than the one that failed.
+    if (failureText(failure) == FailureText::driverText) ErrorDescription.set(text);
+    ResultCode.set(failure.code);
+    ResultCodeDescription.set(text);
     refreshConnected();
     return ResultCode.get();
 }

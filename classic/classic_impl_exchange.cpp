@@ -70,7 +70,9 @@ void classic_interface::Impl::OFDExchange() {
     FDOSenderService service(*device, config, FDOSenderService::kMinPeriodSeconds);
     if (service.exchangeOnce() != 0) {
         logger->error("OFDExchange: {}", service.lastFailure());
-        throw BadCommandResultException(result::kIoError);
+        // A storage command the device refused fails with the device's code, described as any
+        // command's; a failure on the OFD's side is -1.
+        checkResult(service.lastResult());
     }
 }
 

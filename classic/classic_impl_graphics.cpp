@@ -1,6 +1,7 @@
 // Barcodes, the device's block and graphics buffers, and pictures.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -111,7 +112,10 @@ void classic_interface::Impl::PrintBarcodeLine() {
     }
     barcode->setTextPosition(textPosition);
     barcodes::BarcodeRenderer renderer(*device);
-    device->printItems({barcode}, renderer);
+    // The interface's bound of a wait for the printing bounds the one after a recovery too.
+    const std::chrono::milliseconds printWait{std::clamp<std::int64_t>(
+        WaitForPrintingTimeout.get(), 0, KorvelFiscalPrinter::kPrintWaitLimit.count())};
+    device->printItems({barcode}, renderer, printWait);
 }
 
 void classic_interface::Impl::Print2DBarcode() {

@@ -73,9 +73,10 @@ class classic_interface::Impl {
     int runMethod(const char* name, void (Impl::*body)());
     void beginCall();
     void endCall();
-    // 0 writes ResultCode 0; a device code reads the device's own text first (when enabled);
-    // any non-zero code throws BadCommandResultException.
+    // 0 writes ResultCode 0; a code the device answered reads the device's own text first (when
+    // enabled); any non-zero code throws BadCommandResultException with its maker.
     void checkResult(const BaseResponse& response);
+    void checkResult(CommandResult result);
     void checkOperatorResult(const BaseOperatorNumberResponse& response);
     void updateConnected();
     void refreshConnected();
@@ -83,6 +84,9 @@ class classic_interface::Impl {
     int handleBadCommandResult(const BadCommandResultException& error, const char* name);
     int handleStdException(const std::exception& error, const char* name);
     int handleUnknownException(const char* name);
+    // ResultCode and ResultCodeDescription of a failure; a code the driver made puts its own
+    // text in ErrorDescription too. Then Connected is refreshed.
+    int reportFailure(CommandResult failure, const std::string& text);
     void setWrittenCallback(std::function<void(const std::string&)> callback);
 
     // ---- connection ----

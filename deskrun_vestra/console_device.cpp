@@ -3,44 +3,66 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
 #include "deskrun_vestra/console_main.hpp"
+#include "device/failure_text.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "protocol/code_page.hpp"
+#include "protocol/printer_protocol.hpp"
 
 namespace deskrun {
 namespace {
 
-// The device's own text of its last error; only for the device's result codes (1..255): the
-// device knows nothing of the driver's negative codes, so its "last error" would describe
-// something else.
-std::optional<std::string> device_error_text(std::int32_t code) {
-    if (code < 1 || code > 255 || !console_device) return std::nullopt;
-    auto& native = console_device->getNative();
-    if (!native.getProtocol().isConnected()) return std::nullopt;
-    const auto answer = native.getLastErrorDescription();
-    if (answer.error != 0) return std::nullopt;
-    return vestra::cp1251ToUtf8(answer.text);
+result_origin handler_result_origin = result_origin::last_command;
+vestra::ResultMaker handler_result_maker = vestra::ResultMaker::driver;
+
+// Which text describes the handler's result `code` (the rule is the device library's).
+vestra::FailureText text_of(std::int32_t code) {
+    if (!console_device || !console_device->getNative().getProtocol().isConnected()) {
+        return vestra::FailureText::driverText;
+    }
+    switch (handler_result_origin) {
+        case result_origin::last_command: {
+            // The code is the last command's own only when it is the result the link recorded.
+            const vestra::CommandResult last =
+                console_device->getNative().getProtocol().lastResult();
+            return vestra::failureText(
+                last.code == code ? last
+                                  : vestra::CommandResult{code, vestra::ResultMaker::driver});
+        }
+        case result_origin::earlier_command:
+            return vestra::failureText({code, handler_result_maker}, true);
+        case result_origin::console:
+            break;
+    }
+    return vestra::FailureText::driverText;
 }
 
-result_origin handler_result_origin = result_origin::last_command;
-
-// The device's text of `code` itself (asked once per code), else the driver's.
-std::optional<std::string> device_code_text(std::int32_t code) {
-    if (code < 1 || code > 255 || !console_device) return std::nullopt;
-    if (!console_device->getNative().getProtocol().isConnected()) return std::nullopt;
-    return console_device->getErrorDescription(code);
+// The device's text for `code` where the rule asks the device; empty when it cannot tell.
+std::string device_text(std::int32_t code, vestra::FailureText source) {
+    switch (source) {
+        case vestra::FailureText::deviceLastError: {
+            const auto answer = console_device->getNative().getLastErrorDescription();
+            return answer.error == 0 ? vestra::cp1251ToUtf8(answer.text) : std::string{};
+        }
+        case vestra::FailureText::deviceCodeText:
+            // Asked once per code; the driver's text when the device cannot tell.
+            return console_device->getErrorDescription(code);
+        case vestra::FailureText::driverText:
+            break;
+    }
+    return {};
 }
 
 }  // namespace
 
-std::int32_t result_from(result_origin origin, std::int32_t code) {
+std::int32_t result_from(result_origin origin, std::int32_t code, vestra::ResultMaker maker) {
     handler_result_origin = origin;
+    handler_result_maker = maker;
     return code;
 }
 
@@ -54,16 +76,7 @@ vestra::NativeFiscalPrinter& console_native() {
 void exit_with_error(std::int32_t code) {
     std::string text;
     try {
-        switch (handler_result_origin) {
-            case result_origin::last_command:
-                text = device_error_text(code).value_or(std::string{});
-                break;
-            case result_origin::earlier_command:
-                text = device_code_text(code).value_or(std::string{});
-                break;
-            case result_origin::console:
-                break;
-        }
+        text = device_text(code, text_of(code));
     } catch (const std::exception&) {
         // A description that cannot be read must not hide the original failure.
     }
@@ -75,7 +88,7 @@ void exit_with_error(std::int32_t code) {
 
 int run_device_command(const console_command& row, const std::string& uri, std::uint32_t password,
                        const std::string& args, const std::string& params) {
-    handler_result_origin = result_origin::last_command;
+    result_from(result_origin::last_command, 0);
     console_device.reset();
     console_device = vestra::createDevice(uri);
     console_device->getNative().setPassword(password);

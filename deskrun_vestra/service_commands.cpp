@@ -132,7 +132,8 @@ std::int32_t cmd_dump(std::string_view args, std::string_view) {
             // The device stays in data output mode until told otherwise.
             std::cerr << '\n' << std::flush;
             native.interruptDataStream();
-            return result_from(result_origin::earlier_command, failure);
+            return result_from(result_origin::earlier_command, failure,
+                               failure == block.error ? block.maker : vestra::ResultMaker::driver);
         }
         std::cout.write(reinterpret_cast<const char*>(block.data.data()),
                         static_cast<std::streamsize>(block.data.size()));

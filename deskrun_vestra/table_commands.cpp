@@ -149,10 +149,10 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
     auto read = read_restore_lines(std::cin);
     if (const auto* refused = std::get_if<std::int32_t>(&read)) return *refused;
     // Later writes clear the device's last error: a failure is described by its own code.
-    const auto failed = [](std::int32_t code) {
-        return result_from(result_origin::earlier_command, code);
+    const auto failed = [](vestra::CommandResult result) {
+        return result_from(result_origin::earlier_command, result.code, result.maker);
     };
-    std::optional<std::int32_t> first_refused;
+    std::optional<vestra::CommandResult> first_refused;
     try {
         const std::size_t refused = vestra::restoreTables(
             console_tables(), std::get<std::vector<parsed_dump_line>>(read),
@@ -162,7 +162,7 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
                 if (!goes_on) {
                     std::cerr << "fatal error\n";
                 } else if (!first_refused) {
-                    first_refused = e.code();
+                    first_refused = e.result();
                 }
             });
         // A restore in which the device refused writes never reads as success.
@@ -172,7 +172,7 @@ std::int32_t cmd_restore_tables(std::string_view, std::string_view) {
             return failed(*first_refused);
         }
     } catch (const vestra::Exception& e) {
-        return failed(e.code());
+        return failed(e.result());
     }
     return 0;
 }

@@ -41,10 +41,11 @@ bool contains(const std::uint8_t (&set)[N], std::uint8_t value) {
 }
 
 // 0 takes the answer, 55 the fallback; anything else ends the load.
-bool answered(std::int32_t result) {
-    if (result == 0) return true;
-    if (result == result::kCommandNotSupported) return false;
-    throw BadCommandResultException(result);
+bool answered(const BaseResponse& r) {
+    if (r.error == 0) return true;
+    if (r.error == result::kCommandNotSupported) return false;
+    r.throwOnError();
+    return false;
 }
 
 std::shared_ptr<spdlog::logger> propertiesLogger(const DeviceProperties* self) {
@@ -78,7 +79,7 @@ void DeviceProperties::load(KorvelFiscalPrinter& device) {
 
 void DeviceProperties::loadWideModel(KorvelFiscalPrinter& device) {
     auto r = device.getNative().getDeviceModelWide();
-    if (!answered(r.error)) {
+    if (!answered(r)) {
         r = GetDeviceModelWideCommandFields{};
         r.flags = 0x6C200740A05AULL;
         r.font1Width = 12;
@@ -102,7 +103,7 @@ void DeviceProperties::loadWideModel(KorvelFiscalPrinter& device) {
 
 void DeviceProperties::loadModel(KorvelFiscalPrinter& device) {
     auto r = device.getNative().getDeviceModel();
-    if (!answered(r.error)) {
+    if (!answered(r)) {
         r = GetDeviceModelCommandFields{};
         r.protocolVersion = 1;
         r.protocolSubversion = 14;
@@ -115,7 +116,7 @@ void DeviceProperties::loadModel(KorvelFiscalPrinter& device) {
 
 void DeviceProperties::loadLongStatus(KorvelFiscalPrinter& device) {
     auto r = device.getNative().readLongStatus();
-    if (!answered(r.error)) {
+    if (!answered(r)) {
         r = ReadLongStatusCommandFields{};
         r.firmwareDate = {1, 1, 20};
     }
@@ -127,7 +128,7 @@ void DeviceProperties::loadFonts(KorvelFiscalPrinter& device) {
     std::vector<FontInfo> loaded;
     auto readFont = [&](std::uint8_t number, const FontInfo& fallback, std::uint8_t& count) {
         const auto r = device.getNative().readFontParametrs(number);
-        if (answered(r.error)) {
+        if (answered(r)) {
             loaded.push_back(FontInfo{r.printWidth, r.symbolWidth, r.symbolHeight});
             count = r.fontCount;
         } else {

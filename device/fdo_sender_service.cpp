@@ -31,6 +31,7 @@ constexpr std::uint8_t kTimeoutField = 3;
 constexpr std::uint64_t kZeroTimeoutReplacement = 30000;
 // Far beyond any sensible exchange, and small enough for any clock arithmetic.
 constexpr std::uint64_t kLongestTimeoutMs = 24ULL * 3600 * 1000;
+constexpr std::int32_t kUnknownError = -8;
 
 bool portInRange(std::int64_t port) { return port >= 1 && port <= 65535; }
 
@@ -40,6 +41,13 @@ std::string portRangeText(std::int64_t port) {
 
 std::string hostText(const std::string& host) {
     return fmt::format("OFD host \"{}\" is neither a host name nor an address", host);
+}
+
+// The result of a storage command that failed; a failure that carries no code of its own counts
+// as the driver's unknown error, never as success.
+CommandResult refusal(const Exception& e) {
+    if (e.code() == 0) return {kUnknownError, ResultMaker::driver};
+    return e.result();
 }
 
 // Time left until `deadline` in whole milliseconds, rounded up; 0 once it has passed.
@@ -82,6 +90,11 @@ std::string FDOSenderService::lastFailure() const {
     return lastFailure_;
 }
 
+CommandResult FDOSenderService::lastResult() const {
+    std::lock_guard lock(mutex_);
+    return lastResult_;
+}
+
 FDOSenderConfig FDOSenderService::readConfigFromDevice() {
     DeviceProperties& properties = device_.getDeviceProperties();
     const std::uint8_t table = properties.getOfdTableNmb();
@@ -111,15 +124,15 @@ FDOSenderConfig FDOSenderService::readConfigFromDevice() {
     return config;
 }
 
-std::optional<std::vector<std::uint8_t>> FDOSenderService::fetchData() {
+CommandResult FDOSenderService::fetchData(std::vector<std::uint8_t>& data) {
     const auto password = static_cast<std::uint32_t>(getConfig().password);
+    data.clear();
     try {
         NativeFiscalPrinter& native = device_.getNative();
         ScopedPasswordLock guard(native, password);
         const auto state = native.getFsBufferData();
         state.throwOnError();
-        std::vector<std::uint8_t> data;
-        if (state.length == 0 || state.maxBlockSize == 0) return data;
+        if (state.length == 0 || state.maxBlockSize == 0) return state.result();
         data.reserve(state.length);
         for (std::size_t offset = 0; offset < state.length; offset += state.maxBlockSize) {
             const auto size = static_cast<std::uint8_t>(
@@ -128,18 +141,25 @@ std::optional<std::vector<std::uint8_t>> FDOSenderService::fetchData() {
             block.throwOnError();
             data.insert(data.end(), block.data.begin(), block.data.end());
         }
-        return data;
+        return state.result();
     } catch (const Exception& e) {
         logger_->error("getData: {}", e.what());
-        return std::nullopt;
+        data.clear();
+        return refusal(e);
     }
 }
 
 std::vector<std::uint8_t> FDOSenderService::getData() {
-    return fetchData().value_or(std::vector<std::uint8_t>{});
+    std::vector<std::uint8_t> data;
+    fetchData(data);
+    return data;
 }
 
 bool FDOSenderService::putData(const std::vector<std::uint8_t>& reply) {
+    return storeReply(reply).code == 0;
+}
+
+CommandResult FDOSenderService::storeReply(const std::vector<std::uint8_t>& reply) {
     const auto password = static_cast<std::uint32_t>(getConfig().password);
     try {
         if (reply.size() > 0xFFFF) {
@@ -162,23 +182,25 @@ bool FDOSenderService::putData(const std::vector<std::uint8_t>& reply) {
                              block)
                 .throwOnError();
         }
-        return true;
+        return start.result();
     } catch (const Exception& e) {
         logger_->error("putData:{}", e.what());
-        return false;
+        return refusal(e);
     }
 }
 
-int FDOSenderService::fail(std::string reason) {
+int FDOSenderService::fail(std::string reason, CommandResult result) {
     std::lock_guard lock(mutex_);
     lastFailure_ = std::move(reason);
-    return -1;
+    lastResult_ = result;
+    return result.code;
 }
 
 int FDOSenderService::exchangeOnce() {
     {
         std::lock_guard lock(mutex_);
         lastFailure_.clear();
+        lastResult_ = {0, ResultMaker::device};
     }
     const FDOSenderConfig config = getConfig();
     // The host is handed to the transport as it stands, never pasted into a URI; it must still
@@ -192,17 +214,19 @@ int FDOSenderService::exchangeOnce() {
         return fail(hostText(config.host));
     }
 
-    const auto message = fetchData();
-    if (!message) return fail("the fiscal storage refused to give its message");
-    if (message->empty()) {
+    std::vector<std::uint8_t> message;
+    if (const CommandResult fetched = fetchData(message); fetched.code != 0) {
+        return fail("the fiscal storage refused to give its message", fetched);
+    }
+    if (message.empty()) {
         logger_->debug("no data to send");
         return 0;
     }
     std::vector<std::uint8_t> reply;
-    if (transfer(*message, reply) != 0) return -1;
-    if (!putData(reply)) {
+    if (transfer(message, reply) != 0) return -1;
+    if (const CommandResult stored = storeReply(reply); stored.code != 0) {
         logger_->debug("exchange failed");
-        return fail("the fiscal storage refused the OFD's reply");
+        return fail("the fiscal storage refused the OFD's reply", stored);
     }
     logger_->debug("exchange successful");
     return 0;

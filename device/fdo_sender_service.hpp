@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device/fdo_sender_config.hpp"
+#include "protocol/command_result.hpp"
 
 namespace spdlog {
 class logger;
@@ -64,10 +64,15 @@ class FDOSenderService {
     FDOSenderConfig readConfigFromDevice();
 
     // 0: nothing to send, or the message went out and the reply was stored; -1: the exchange
-    // failed (also when the storage refused to give its message).
+    // with the OFD failed; otherwise the result of the storage command that refused to give
+    // the message or to take the reply (the device's code, or the driver's when that command
+    // got no answer).
     int exchangeOnce();
     // Why the last exchangeOnce failed; empty after one that did not.
     std::string lastFailure() const;
+    // The last exchangeOnce's result and who made it: {0, device} after one that did not fail,
+    // {-1, driver} after a failure on the OFD's side.
+    CommandResult lastResult() const;
 
     // The storage's outgoing message; empty when there is none, and (after an error line) when
     // the storage refuses it.
@@ -76,12 +81,17 @@ class FDOSenderService {
     bool putData(const std::vector<std::uint8_t>& reply);
 
   private:
-    // nullopt (after an error line) when the storage refuses to give its message.
-    std::optional<std::vector<std::uint8_t>> fetchData();
+    // The storage's outgoing message into `data`; otherwise (after an error line) the result of
+    // the command that refused it.
+    CommandResult fetchData(std::vector<std::uint8_t>& data);
+    // Writes the reply into the storage; otherwise (after an error line) the result of the
+    // command that refused it.
+    CommandResult storeReply(const std::vector<std::uint8_t>& reply);
     void run();
     // Waits one period or until stopped; false when stopped.
     bool waitPeriod();
-    int fail(std::string reason);
+    // Notes why the exchange failed and answers the failure's code.
+    int fail(std::string reason, CommandResult result = {-1, ResultMaker::driver});
     // Sends `message` and collects the reply; -1 after setting the failure.
     int transfer(const std::vector<std::uint8_t>& message, std::vector<std::uint8_t>& reply);
 
@@ -100,6 +110,7 @@ class FDOSenderService {
     std::condition_variable wake_;
     mutable std::mutex mutex_;
     std::string lastFailure_;
+    CommandResult lastResult_{0, ResultMaker::device};
 };
 
 }  // namespace vestra

@@ -67,6 +67,8 @@ class KorvelFiscalPrinter : public DeviceContext {
     std::string getSysAdminName() override;
     void setSysAdminName(const std::string& name) override;
     bool recoverFromError(std::int32_t code) override;
+    // recoverFromError with its wait for the printing bounded by `printWait`.
+    bool recoverWithin(std::int32_t code, std::chrono::milliseconds printWait);
     std::string getTable5String(std::uint8_t n) override;
     void setTable5String(std::uint8_t n, const std::string& text) override;
     std::string getTable6String(std::uint8_t n) override;
@@ -106,8 +108,8 @@ class KorvelFiscalPrinter : public DeviceContext {
     // commands 21, 22 and 23; the first non-zero result throws BadCommandResultException.
     void setDateTime(std::int64_t time);
 
-    // Polls the short status every 100 ms while the device prints (submode 5) and answers the
-    // last result; -50 when it still prints after `limit`.
+    // Polls the short status every 100 ms (never past `limit`) while the device prints (submode
+    // 5) and answers the last result; -50 when it still prints after `limit`.
     static constexpr std::chrono::milliseconds kPrintWaitLimit{120000};
     std::int32_t waitPrintDone(std::chrono::milliseconds limit = kPrintWaitLimit);
     bool isPrinting();
@@ -122,9 +124,11 @@ class KorvelFiscalPrinter : public DeviceContext {
 
     // Renders the items into `renderer` under the current user's password, then sends the
     // commands it collected in order; a failed command is sent again while recoverFromError
-    // allows, else BadCommandResultException with its result and the rest stay unsent.
+    // allows (its wait for the printing is bounded by `printWait`), else
+    // BadCommandResultException with its result and the rest stay unsent.
     void printItems(const std::vector<std::shared_ptr<receipt::item::Abstract>>& items,
-                    receipt::InContextRenderer& renderer);
+                    receipt::InContextRenderer& renderer,
+                    std::chrono::milliseconds printWait = kPrintWaitLimit);
     // Fiscal storage documents as TLV (korvel_fiscal_printer_documents.cpp).
     // One TLV into the document being built: the value text is read by the tag's type (hex
     // bytes, decimal number or FVLN, text). LogicException 11 for an unknown tag, 12 for a text

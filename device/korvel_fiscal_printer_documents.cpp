@@ -79,7 +79,7 @@ ArchiveDocument KorvelFiscalPrinter::readFsDocument(std::uint32_t number, bool w
         const auto block = getNative().fsDocTLVRead();
         const std::size_t have = document.bytes.size();
         if (block.error != 0) {
-            if (have != document.length) throw BadCommandResultException(block.error);
+            if (have != document.length) block.throwOnError();
             break;
         }
         if (block.data.empty() || have + block.data.size() > document.length) {

@@ -24,6 +24,10 @@ constexpr auto kPrintPollInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 bool KorvelFiscalPrinter::recoverFromError(std::int32_t code) {
+    return recoverWithin(code, kPrintWaitLimit);
+}
+
+bool KorvelFiscalPrinter::recoverWithin(std::int32_t code, std::chrono::milliseconds printWait) {
     switch (code) {
         case result::kIncorrectFsState: {
             // The fiscal storage refuses documents outside a shift: open one when none is open.
@@ -40,7 +44,7 @@ bool KorvelFiscalPrinter::recoverFromError(std::int32_t code) {
             return false;
     }
     if (getNative().openSession().error != 0) return false;
-    return waitPrintDone() == 0;
+    return waitPrintDone(printWait) == 0;
 }
 
 void KorvelFiscalPrinter::setPlainTransferMode(bool on) {
@@ -80,9 +84,12 @@ void KorvelFiscalPrinter::setDateTime(std::int64_t time) {
 }
 
 std::int32_t KorvelFiscalPrinter::waitPrintDone(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
     while (true) {
-        std::this_thread::sleep_for(kPrintPollInterval);
+        // A limit shorter than the interval is not overslept.
+        std::this_thread::sleep_for(
+            std::clamp<Clock::duration>(deadline - Clock::now(), {}, kPrintPollInterval));
         const auto r = getNative().readShortStatus();
         if (r.error != 0 || r.submode != kSubmodePrinting) return r.error;
         // A device stuck in printing (paper out, a jammed cutter) must not hold the caller forever.

@@ -53,6 +53,24 @@ boost::json::value call(vestra::classic_interface& ci, std::string_view text) {
     return response;
 }
 
+// The target's own settings, written once: a device the interface makes for itself never
+// connects anywhere, and the waits for the printing (designed for 15 to 300 seconds, as by
+// ResetECR's WaitForPrinting) end within tens of milliseconds, far inside the per-input timeout.
+// The scripted device answers at once, so these are the only waits left.
+constexpr std::string_view kSettings[] = {
+    R"({"jsonrpc":"2.0","method":"Set_ConnectionURI","params":["stub://"],"id":1})",
+    R"({"jsonrpc":"2.0","method":"Set_WaitForPrintingTimeout","params":[20],"id":1})",
+    R"({"jsonrpc":"2.0","method":"Set_WaitForPrintingDelay","params":[1],"id":1})",
+    R"({"jsonrpc":"2.0","method":"Set_ConnectionTimeout","params":[20],"id":1})",
+};
+
+void applySettings(vestra::classic_interface& ci) {
+    for (const std::string_view setting : kSettings) {
+        const auto response = call(ci, setting);
+        require(response.as_object().contains("result"), "a setting of the target is refused");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -62,12 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vestra::classic_interface ci("fuzz");
-    // A device the interface makes for itself never connects anywhere.
-    static const bool stub_uri = [] {
-        call(ci, R"({"jsonrpc":"2.0","method":"Set_ConnectionURI","params":["stub://"]})");
-        return true;
-    }();
-    (void)stub_uri;
+    static const bool settled = (applySettings(ci), true);
+    (void)settled;
     if (size == 0 || methods().empty()) return 0;
     const std::string& method = methods()[data[0] % methods().size()];
     ci.impl().device =

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_environment.hpp"
 #include "quillon/listener.hpp"
@@ -45,6 +46,47 @@ void echo(std::shared_ptr<quillon::session::websocket> ws) {
                    });
 }
 
+// The router's rules and websocket targets, one kind of route per function (the kinds of
+// http_fuzz_routes.def).
+struct Routes {
+    std::vector<std::shared_ptr<quillon::basic_http_route_rule>> rules;
+    std::vector<std::string> websockets;
+};
+
+using quillon::http_generator;
+using quillon::request;
+using quillon::session::http;
+
+void add_echo(Routes& routes, const char* pattern) {
+    routes.rules.push_back(
+        quillon::make_route_rule(path(pattern),
+                                 [](http&, request& req) -> http_generator {
+                                     return quillon::make_string_response(req, 200, req.body());
+                                 },
+                                 {verb::post, verb::put, verb::get, verb::head}));
+}
+
+void add_item(Routes& routes, const char* pattern) {
+    routes.rules.push_back(quillon::make_route_rule<std::string, int>(
+        path(pattern),
+        [](http&, request& req, std::string name, int n) -> http_generator {
+            return quillon::make_json_response(req, 200, {{"name", name}, {"n", n}});
+        },
+        {verb::get, verb::post, verb::head}));
+}
+
+void add_json(Routes& routes, const char* pattern) {
+    routes.rules.push_back(quillon::make_route_rule(
+        path(pattern),
+        [](http&, request& req) -> http_generator {
+            // The body's own JSON, sent back chunked; a bad body throws into a 500.
+            return quillon::make_json_response(req, 200, boost::json::parse(req.body()));
+        },
+        {verb::post}));
+}
+
+void add_websocket(Routes& routes, const char* target) { routes.websockets.emplace_back(target); }
+
 struct Server {
     net::io_context ioc;
     std::shared_ptr<quillon::router> router;
@@ -52,33 +94,12 @@ struct Server {
     std::uint16_t port = 0;
 
     Server() {
-        using quillon::http_generator;
-        using quillon::request;
-        using quillon::session::http;
-        router = std::make_shared<quillon::router>(
-            std::vector<std::shared_ptr<quillon::basic_http_route_rule>>{
-                quillon::make_route_rule(path("^/echo$"),
-                                         [](http&, request& req) -> http_generator {
-                                             return quillon::make_string_response(req, 200,
-                                                                                  req.body());
-                                         },
-                                         {verb::post, verb::put, verb::get, verb::head}),
-                quillon::make_route_rule<std::string, int>(
-                    path("^/item/([^/]*)/(-?[0-9]*)$"),
-                    [](http&, request& req, std::string name, int n) -> http_generator {
-                        return quillon::make_json_response(req, 200, {{"name", name}, {"n", n}});
-                    },
-                    {verb::get, verb::post, verb::head}),
-                quillon::make_route_rule(path("^/json$"),
-                                         [](http&, request& req) -> http_generator {
-                                             // The body's own JSON, sent back chunked; a bad body
-                                             // throws into a 500.
-                                             return quillon::make_json_response(
-                                                 req, 200, boost::json::parse(req.body()));
-                                         },
-                                         {verb::post}),
-            });
-        router->add_websocket_rule("/ws", echo);
+        Routes routes;
+#define VESTRA_FUZZ_HTTP_ROUTE(kind, pattern, sample) add_##kind(routes, pattern);
+#include "fuzz/http_fuzz_routes.def"
+#undef VESTRA_FUZZ_HTTP_ROUTE
+        router = std::make_shared<quillon::router>(std::move(routes.rules));
+        for (const auto& target : routes.websockets) router->add_websocket_rule(target, echo);
         quillon::session_options options;
         options.request_timeout = std::chrono::milliseconds{500};
         options.handshake_timeout = std::chrono::milliseconds{500};

@@ -7,8 +7,10 @@
 
 namespace vestra {
 
-Exception::Exception(std::int32_t code, std::string message)
-    : code_(code), message_(std::make_shared<const std::string>(std::move(message))) {}
+Exception::Exception(std::int32_t code, std::string message, ResultMaker maker)
+    : code_(code),
+      maker_(maker),
+      message_(std::make_shared<const std::string>(std::move(message))) {}
 
 Exception::~Exception() = default;
 
@@ -16,6 +18,9 @@ const char* Exception::what() const noexcept { return message_->c_str(); }
 
 BadCommandResultException::BadCommandResultException(std::int32_t code)
     : Exception(code, errorText(code, getLanguage())) {}
+
+BadCommandResultException::BadCommandResultException(std::int32_t code, ResultMaker maker)
+    : Exception(code, errorText(code, getLanguage()), maker) {}
 
 BadCommandResultException::BadCommandResultException(std::int32_t code, std::string message)
     : Exception(code, std::move(message)) {}

@@ -5,21 +5,27 @@
 #include <memory>
 #include <string>
 
+#include "protocol/command_result.hpp"
+
 namespace vestra {
 
 // The driver's failure family. Every member carries a result code in the same number space as
 // command results (1..255 device codes, negative values the driver's own), so a boundary can
-// catch `Exception` once and still hand back the code.
+// catch `Exception` once and still hand back the code. Its maker is the driver unless the code
+// is a device's answer passed on.
 class Exception : public std::exception {
 public:
-    Exception(std::int32_t code, std::string message);
+    Exception(std::int32_t code, std::string message, ResultMaker maker = ResultMaker::driver);
     ~Exception() override;
 
     const char* what() const noexcept override;
     std::int32_t code() const noexcept { return code_; }
+    ResultMaker maker() const noexcept { return maker_; }
+    CommandResult result() const noexcept { return {code_, maker_}; }
 
 private:
     std::int32_t code_;
+    ResultMaker maker_;
     // Shared so that copying an exception while it is being thrown never allocates.
     std::shared_ptr<const std::string> message_;
 };
@@ -29,6 +35,8 @@ private:
 class BadCommandResultException : public Exception {
 public:
     explicit BadCommandResultException(std::int32_t code);
+    // A result with the catalogue's text, passed on from a response that knows its maker.
+    BadCommandResultException(std::int32_t code, ResultMaker maker);
     BadCommandResultException(std::int32_t code, std::string message);
     ~BadCommandResultException() override;
 };

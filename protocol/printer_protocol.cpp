@@ -20,8 +20,8 @@ namespace vestra {
 
 namespace {
 
-// Writes the command log line and the statistics when one execution ends, on every path out
-// of it, exceptions included.
+// Records the result and writes the command log line and the statistics when one execution
+// ends, on every path out of it, exceptions included.
 template <typename OnEnd>
 class CommandExecutionLog {
   public:
@@ -117,6 +117,11 @@ VESTRA_HOT std::int64_t PrinterProtocol::getCommandTimeout(std::uint16_t code) c
     return it != commandTimeouts_.end() ? it->second : getTimeout();
 }
 
+CommandResult PrinterProtocol::lastResult() {
+    auto guard = lock();
+    return lastResult_;
+}
+
 CommandStats PrinterProtocol::getStats() const {
     std::lock_guard<std::mutex> guard(statsMutex_);
     return stats_;
@@ -155,6 +160,7 @@ VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResp
                                             AnswerReader reader) {
     response.error = result::kIoError;
     response.code = command.code;
+    response.maker = ResultMaker::driver;
     // Holds the protocol's lock until the command has ended and is logged.
     ReplyStream reply(*this);
     ByteStream& stream = reply.get();
@@ -163,7 +169,11 @@ VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResp
     // The answer's reader may fail after the exchange succeeded; the log must then show the
     // failure, not the 0 the exchange returned.
     std::int32_t readerFailure = 0;
-    CommandExecutionLog log([&] { logCommand(context, readerFailure); });
+    CommandExecutionLog log([&] {
+        lastResult_ = readerFailure != 0 ? CommandResult{readerFailure, ResultMaker::driver}
+                                         : response.result();
+        logCommand(context, readerFailure);
+    });
     stream.reset();
     // The command's deadline is its own: a per-command timeout does not become the protocol
     // timeout of the commands that follow.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linkwork/hot_path.hpp"
+#include "protocol/command_result.hpp"
 #include "protocol/command_stats.hpp"
 #include "protocol/command_timeouts.hpp"
 #include "protocol/deadline.hpp"
@@ -70,6 +71,9 @@ class PrinterProtocol {
     const CommandTimeouts& commandTimeouts() const { return commandTimeouts_; }
 
     CommandStats getStats() const;
+    // The result of the last command run through execute, and who made it: what the device's
+    // "last error" describes only when the device made it. {-1, driver} before any command.
+    CommandResult lastResult();
     std::size_t replyCapacity() const { return replyCapacity_; }
     // The owned transport, never null.
     linkwork::IoLayer& ioLayer() { return *io_; }
@@ -161,6 +165,8 @@ class PrinterProtocol {
     // One reply stream per nesting depth, the outermost first; guarded by mutex_.
     std::vector<std::unique_ptr<ByteStream>> replyStreams_;
     std::size_t replyStreamsInUse_ = 0;
+    // Guarded by mutex_.
+    CommandResult lastResult_;
     std::shared_ptr<spdlog::logger> logger_;
     std::atomic<std::int64_t> timeout_{kDefaultTimeoutMs};
     CommandTimeouts commandTimeouts_;

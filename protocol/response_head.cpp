@@ -28,6 +28,7 @@ VESTRA_HOT bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expec
     if (first != 0xFF || response.code == expected) {
         stream.read(response.error);
         if (response.code == expected) {
+            response.maker = ResultMaker::device;
             return response.error == 0;
         }
     }
@@ -35,12 +36,13 @@ VESTRA_HOT bool BaseResponse::fillFields(ByteStream& stream, std::uint16_t expec
     applyFreeFunctionLevel(*logger);
     logger->error("expected command code {:02X}, got {:02X}", expected, response.code);
     response.error = result::kProtocolError;
+    response.maker = ResultMaker::driver;
     return false;
 }
 
 void BaseResponse::throwOnError() const {
     if (error != 0) {
-        throw BadCommandResultException(error);
+        throw BadCommandResultException(error, maker);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "messages/result_code.hpp"
+#include "protocol/command_result.hpp"
 
 namespace vestra {
 
@@ -25,11 +26,15 @@ class BaseResponse {
     // result is 0, so the caller may go on with the fields; a wrong echo sets error to -11.
     static bool fillFields(ByteStream& stream, std::uint16_t expected, BaseResponse& response);
 
-    // Throws BadCommandResultException with the result code when it is not 0.
+    // Throws BadCommandResultException with the result code and its maker when it is not 0.
     void throwOnError() const;
+
+    CommandResult result() const { return {error, maker}; }
 
     std::int32_t error = result::kIoError;
     std::uint16_t code = kNoCode;
+    // The device once its answer's result byte is read; the driver for every code of its own.
+    ResultMaker maker = ResultMaker::driver;
 };
 
 }  // namespace vestra

@@ -1,18 +1,22 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (only they and the libraries they link) and runs each
-# for a fixed time, several side by side, starting from its seed corpus in fuzz/corpus/<target>/.
+# for a fixed time, several side by side, starting from its seed corpus in fuzz/corpus/<target>/
+# and with its dictionary where the build writes one (<build>/fuzz/<target>.dict).
 # Exits non-zero when a target crashes, times out, leaks, hits undefined behaviour or breaks one of its own checks; the
 # input that did it is kept under the build folder and the command to replay it is printed.
 #
 #   VESTRA_FUZZ_BUILD    build folder (build-fuzz)
 #   VESTRA_FUZZ_SECONDS  run time of each target in seconds (60)
+#   VESTRA_FUZZ_TARGETS  the targets to run, separated by blanks (all of them)
+#   VESTRA_FUZZ_JOBS     targets run side by side (the processor count)
 #   VESTRA_FUZZ_CONFIGURE 0: use the build folder as it is configured (the test script's sanitizer
 #                         tree, which builds the targets too)
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${VESTRA_FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${VESTRA_FUZZ_SECONDS:-60}
-TARGETS="fuzz_v1_answer fuzz_v2_receive fuzz_v2_unstuff fuzz_dapi_document fuzz_table_dump fuzz_wqf_parser fuzz_bmp_lines fuzz_tarn_answer fuzz_tlv_parse fuzz_classic_uri fuzz_http_request fuzz_ofd_reply fuzz_discovery_announcement fuzz_classic_rpc fuzz_rpc_message fuzz_facade_answers fuzz_console_rows fuzz_classic_methods"
+ALL_TARGETS="fuzz_v1_answer fuzz_v2_receive fuzz_v2_unstuff fuzz_dapi_document fuzz_table_dump fuzz_wqf_parser fuzz_bmp_lines fuzz_tarn_answer fuzz_tlv_parse fuzz_classic_uri fuzz_http_request fuzz_ofd_reply fuzz_discovery_announcement fuzz_classic_rpc fuzz_rpc_message fuzz_facade_answers fuzz_console_rows fuzz_classic_methods"
+TARGETS=${VESTRA_FUZZ_TARGETS:-$ALL_TARGETS}
 JOBS=$(nproc)
 if [ "$JOBS" -gt 4 ]; then JOBS=4; fi
 
@@ -38,6 +42,12 @@ target_options() {
     esac
 }
 
+# A target's dictionary, written by the build from the tables that hold its names: the option
+# that passes it, or nothing for a target without one.
+dictionary_option() {
+    if [ -f "$BUILD/fuzz/$1.dict" ]; then echo "-dict=$BUILD/fuzz/$1.dict"; fi
+}
+
 # One target's run; prints its result line (and on failure the end of its log and how to replay).
 run_target() {
     target=$1
@@ -48,7 +58,8 @@ run_target() {
     rm -f "$artifacts/$target"-*
     # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
     # shellcheck disable=SC2046 # the options are separate words
-    if "$BUILD/fuzz/$target" $(target_options "$target") -max_total_time="$SECONDS_EACH" \
+    if "$BUILD/fuzz/$target" $(target_options "$target") $(dictionary_option "$target") \
+        -max_total_time="$SECONDS_EACH" \
         -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
         "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
         echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)"

@@ -92,7 +92,7 @@ std::uint16_t KorvelFiscalPrinter::loadImage(linkwork::ClientFileReader& source,
             buffer512 ? getNative().loadGraphics512(static_cast<std::uint8_t>(lineWidth / 8), start,
                                                     groups[g].rowCount, bufferType, groups[g].bytes)
                       : getNative().loadGraphicsEx(start, groups[g].bytes);
-        if (r.error != 0) throw BadCommandResultException(r.error);
+        r.throwOnError();
     }
     return static_cast<std::uint16_t>(first + header.height - 1);
 }

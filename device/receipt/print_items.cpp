@@ -17,7 +17,7 @@ constexpr int kMaxRecoveries = 3;
 
 void KorvelFiscalPrinter::printItems(
     const std::vector<std::shared_ptr<receipt::item::Abstract>>& items,
-    receipt::InContextRenderer& renderer) {
+    receipt::InContextRenderer& renderer, std::chrono::milliseconds printWait) {
     const auto password = static_cast<std::uint32_t>(getCurrentPassword());
     {
         ScopedPasswordLock guard(getNative(), password);
@@ -28,8 +28,8 @@ void KorvelFiscalPrinter::printItems(
         for (int recoveries = 0;; ++recoveries) {
             const auto r = executeAs<BaseResponse>(getNative().getProtocol(), *command);
             if (r.error == 0) break;
-            if (recoveries == kMaxRecoveries || !recoverFromError(r.error)) {
-                throw BadCommandResultException(r.error);
+            if (recoveries == kMaxRecoveries || !recoverWithin(r.error, printWait)) {
+                throw BadCommandResultException(r.error, r.maker);
             }
         }
     }

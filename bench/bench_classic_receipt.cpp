@@ -79,7 +79,7 @@ Names itemNames(bool allEqual) {
 bool facadeReceipt(vestra::NativeFiscalPrinter& n, const Names& names) {
     bool ok = n.openCheck(0).error == 0;
     for (const std::string& name : names) {
-        ok = ok && n.sale(kThousandths, kPrice, kDepartment, kTax1, 0, 0, 0, name).error == 0;
+        ok = ok && n.sale({kThousandths, kPrice, kDepartment, {kTax1, 0, 0, 0}, name}).error == 0;
     }
     return ok && n.closeCheck(kPaid, 0, 0, 0, 0, 0, 0, 0, 0, "").error == 0;
 }

@@ -14,11 +14,7 @@ namespace vestra {
 namespace {
 
 using Impl = classic_interface::Impl;
-using ItemCall = BaseOperatorNumberResponse (NativeFiscalPrinter::*)(std::uint64_t, std::uint64_t,
-                                                                     std::uint8_t, std::uint8_t,
-                                                                     std::uint8_t, std::uint8_t,
-                                                                     std::uint8_t,
-                                                                     const std::string&);
+using ItemCall = BaseOperatorNumberResponse (NativeFiscalPrinter::*)(const ItemLine&);
 
 // The quantity field holds thousandths in five bytes; the largest quantity the device books.
 constexpr double kMaxQuantity = 9999999.999;
@@ -36,8 +32,8 @@ void registerItem(Impl& impl, ItemCall call, OpensDay opensDay) {
         checkRange(impl.Quantity.get(), 0.0, kMaxQuantity, impl.Quantity.name());
     const std::string text = receiptText(impl);
     const auto thousandths = static_cast<std::uint64_t>(std::llround(quantity * kThousandths));
-    impl.checkOperatorResult((native.*call)(thousandths, price, department, taxes.tax1, taxes.tax2,
-                                            taxes.tax3, taxes.tax4, text));
+    impl.checkOperatorResult((native.*call)(
+        {thousandths, price, department, {taxes.tax1, taxes.tax2, taxes.tax3, taxes.tax4}, text}));
 }
 
 }  // namespace

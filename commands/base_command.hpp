@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/byte_stream.hpp"
@@ -59,21 +60,30 @@ void writeFixedFields(ByteStream& stream,
     }
 }
 
-// Commands whose request is the code (and the password) followed by fixed-width integer
-// fields, in request order; each field's width in bytes is one of `Widths`.
-template <std::uint16_t Code, class R, std::size_t... Widths>
-class TemplateFieldsCommand : public BaseCommand {
+// Commands whose request is the head (the code, or the code and the password: `Head` is
+// BaseCommand or PasswordCommand) followed by fixed-width integer fields, in request order; each
+// field's width in bytes is one of `Widths`.
+template <class Head, std::uint16_t Code, class R, std::size_t... Widths>
+class FieldsCommand : public Head {
   public:
     using Response = R;
     using Fields = R;
     static constexpr std::uint16_t kCode = Code;
+    static constexpr bool kSendsPassword = std::is_same_v<Head, PasswordCommand>;
 
     template <class... Args>
-    requires(sizeof...(Args) == sizeof...(Widths)) explicit TemplateFieldsCommand(Args... args)
-        : BaseCommand(Code), fields{static_cast<std::uint64_t>(args)...} {}
+    requires(!kSendsPassword &&
+             sizeof...(Args) == sizeof...(Widths)) explicit FieldsCommand(Args... args)
+        : Head(Code), fields{static_cast<std::uint64_t>(args)...} {}
+
+    template <class... Args>
+    requires(kSendsPassword &&
+             sizeof...(Args) == sizeof...(Widths)) explicit FieldsCommand(std::uint32_t password,
+                                                                          Args... args)
+        : Head(Code, password), fields{static_cast<std::uint64_t>(args)...} {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
-        BaseCommand::serialize(stream, info);
+        Head::serialize(stream, info);
         writeFixedFields<Widths...>(stream, fields);
     }
 
@@ -81,32 +91,16 @@ class TemplateFieldsCommand : public BaseCommand {
 };
 
 template <std::uint16_t Code, class R, std::size_t... Widths>
-class TemplatePasswordFieldsCommand : public PasswordCommand {
-  public:
-    using Response = R;
-    using Fields = R;
-    static constexpr std::uint16_t kCode = Code;
-
-    template <class... Args>
-    requires(sizeof...(Args) ==
-             sizeof...(Widths)) explicit TemplatePasswordFieldsCommand(std::uint32_t password,
-                                                                       Args... args)
-        : PasswordCommand(Code, password), fields{static_cast<std::uint64_t>(args)...} {}
-
-    void serialize(ByteStream& stream, const ProtocolInfo* info) const override {
-        PasswordCommand::serialize(stream, info);
-        writeFixedFields<Widths...>(stream, fields);
-    }
-
-    const std::array<std::uint64_t, sizeof...(Widths)> fields;
-};
+using TemplateFieldsCommand = FieldsCommand<BaseCommand, Code, R, Widths...>;
+template <std::uint16_t Code, class R, std::size_t... Widths>
+using TemplatePasswordFieldsCommand = FieldsCommand<PasswordCommand, Code, R, Widths...>;
 
 // Password commands whose first field is a new password (4 bytes), masked in every trace like
 // the operator password before it; then fields of the widths `Widths`.
 template <std::uint16_t Code, class R, std::size_t... Widths>
 class TemplateNewPasswordCommand : public TemplatePasswordFieldsCommand<Code, R, 4, Widths...> {
   public:
-    using TemplatePasswordFieldsCommand<Code, R, 4, Widths...>::TemplatePasswordFieldsCommand;
+    using FieldsCommand<PasswordCommand, Code, R, 4, Widths...>::FieldsCommand;
 
     void appendSecretSpans(std::vector<SecretSpan>& spans) const override {
         PasswordCommand::appendSecretSpans(spans);

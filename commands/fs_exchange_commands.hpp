@@ -114,7 +114,7 @@ class FsGetRegTagCommand
   public:
     static constexpr std::uint16_t kWholeDocument = 0xFFFF;
 
-    using TemplatePasswordFieldsCommand::TemplatePasswordFieldsCommand;
+    using FieldsCommand::FieldsCommand;
 };
 
 // FF 4E: one 128-byte part of an update file for the device's SD card.

@@ -211,24 +211,11 @@ class NativeFiscalPrinter {
     // refused (-9) unsent. Texts are UTF-8; one without a cp1251 form is refused (-9) unsent,
     // and one longer than its field (100 bytes, or the free frame space for the item lines and
     // closeCheck on devices with capability bit 23) is cut to it.
-    BaseOperatorNumberResponse sale(std::uint64_t quantity, std::uint64_t price,
-                                    std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
-                                    std::uint8_t tax3, std::uint8_t tax4, const std::string& text);
-    BaseOperatorNumberResponse buy(std::uint64_t quantity, std::uint64_t price,
-                                   std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
-                                   std::uint8_t tax3, std::uint8_t tax4, const std::string& text);
-    BaseOperatorNumberResponse returnSale(std::uint64_t quantity, std::uint64_t price,
-                                          std::uint8_t department, std::uint8_t tax1,
-                                          std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
-                                          const std::string& text);
-    BaseOperatorNumberResponse returnBuy(std::uint64_t quantity, std::uint64_t price,
-                                         std::uint8_t department, std::uint8_t tax1,
-                                         std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
-                                         const std::string& text);
-    BaseOperatorNumberResponse storno(std::uint64_t quantity, std::uint64_t price,
-                                      std::uint8_t department, std::uint8_t tax1,
-                                      std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
-                                      const std::string& text);
+    BaseOperatorNumberResponse sale(const ItemLine& line);
+    BaseOperatorNumberResponse buy(const ItemLine& line);
+    BaseOperatorNumberResponse returnSale(const ItemLine& line);
+    BaseOperatorNumberResponse returnBuy(const ItemLine& line);
+    BaseOperatorNumberResponse storno(const ItemLine& line);
     // `discount` in hundredths of a percent on the whole receipt.
     MoneyChangeResponse closeCheck(std::uint64_t sum1, std::uint64_t sum2, std::uint64_t sum3,
                                    std::uint64_t sum4, std::int16_t discount, std::uint8_t tax1,
@@ -368,6 +355,10 @@ class NativeFiscalPrinter {
     static std::string deviceText(std::string_view utf8, std::string_view argument);
 
   private:
+    // An item line by the command of its kind.
+    template <class Command>
+    BaseOperatorNumberResponse runItemLine(const ItemLine& line);
+
     // A command without the password, built from `args`, under the protocol lock.
     template <class Command, class... Args>
     typename Command::Response run(Args&&... args) {

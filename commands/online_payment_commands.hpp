@@ -85,7 +85,7 @@ class OnlinePaymentStateCommand
 class OnlinePaymentPropertiesCommand
     : public TemplateFieldsCommand<0xFF52, OnlinePaymentPropertyFields, 1> {
   public:
-    using TemplateFieldsCommand::TemplateFieldsCommand;
+    using FieldsCommand::FieldsCommand;
 
     // A property of a payment is payment data: masked in the traces.
     bool answerIsSecret() const override { return true; }

@@ -11,10 +11,8 @@ namespace {
 
 constexpr std::uint64_t kMoney5Max = 0xFFFFFFFFFFULL;
 
-void writeTaxes(ByteStream& stream, std::uint8_t tax1, std::uint8_t tax2, std::uint8_t tax3,
-                std::uint8_t tax4) {
-    const std::uint8_t taxes[4] = {tax1, tax2, tax3, tax4};
-    stream.write(taxes, sizeof taxes);
+void writeTaxes(ByteStream& stream, const TaxGroups& taxes) {
+    stream.write(taxes.data(), taxes.size());
 }
 
 // The item lines and the short close may fill the frame on devices with capability bit 23;
@@ -62,16 +60,16 @@ void ItemOperationCommand<Code>::serialize(ByteStream& stream, const ProtocolInf
     stream.write(quantity.data(), quantity.size());
     stream.write(price.data(), price.size());
     stream.write(&department, 1);
-    writeTaxes(stream, tax1, tax2, tax3, tax4);
-    writeText(stream, text, textLimit(stream, info));
+    writeTaxes(stream, this->taxes);
+    writeText(stream, this->text, textLimit(stream, info));
 }
 
 template <std::uint16_t Code>
 void DiscountOperationCommand<Code>::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     PasswordCommand::serialize(stream, info);
     stream.write(sum.data(), sum.size());
-    writeTaxes(stream, tax1, tax2, tax3, tax4);
-    writeText(stream, text, kReceiptTextMax);
+    writeTaxes(stream, this->taxes);
+    writeText(stream, this->text, kReceiptTextMax);
 }
 
 template <std::uint16_t Code, std::size_t SumCount>
@@ -80,9 +78,9 @@ void CloseReceiptCommand<Code, SumCount>::serialize(ByteStream& stream,
     PasswordCommand::serialize(stream, info);
     for (const Money5& sum : sums) stream.write(sum.data(), sum.size());
     stream.writeUint(static_cast<std::uint16_t>(discount), 2);
-    writeTaxes(stream, tax1, tax2, tax3, tax4);
+    writeTaxes(stream, this->taxes);
     // Only the short close may fill the frame; the extended one keeps the classic limit.
-    writeText(stream, text, SumCount == 4 ? textLimit(stream, info) : kReceiptTextMax);
+    writeText(stream, this->text, SumCount == 4 ? textLimit(stream, info) : kReceiptTextMax);
 }
 
 void OpenCheckCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {

@@ -39,22 +39,42 @@ struct SubTotalCommandFields : BaseOperatorNumberResponse {
 inline constexpr std::size_t kReceiptTextMin = 40;
 inline constexpr std::size_t kReceiptTextMax = 100;
 
+// The four tax group bytes every receipt line carries, 0 for none.
+using TaxGroups = std::array<std::uint8_t, 4>;
+
+// One item line as callers give it: the quantity in thousandths and the price in hundredths
+// (each at most 0xFFFFFFFFFF), the department, the tax groups and the item's name, UTF-8.
+struct ItemLine {
+    std::uint64_t quantity = 0;
+    std::uint64_t price = 0;
+    std::uint8_t department = 0;
+    TaxGroups taxes{};
+    std::string text;
+};
+
+// What every receipt line request ends with: its tax groups and its text (cp1251), whose field
+// is written by serialize up to a limit each command chooses.
+template <std::uint16_t Code, class R>
+class ReceiptLineCommand : public TemplatePasswordCommand<Code, R> {
+  public:
+    const TaxGroups taxes;
+    const std::string text;
+
+  protected:
+    ReceiptLineCommand(std::uint32_t password, const TaxGroups& taxes, std::string text)
+        : TemplatePasswordCommand<Code, R>(password), taxes(taxes), text(std::move(text)) {}
+};
+
 // 0x80 to 0x84: one item line (sale, buy, return of sale, return of buy, storno).
 template <std::uint16_t Code>
-class ItemOperationCommand : public TemplatePasswordCommand<Code, BaseOperatorNumberResponse> {
+class ItemOperationCommand : public ReceiptLineCommand<Code, BaseOperatorNumberResponse> {
   public:
     ItemOperationCommand(std::uint32_t password, const Money5& quantity, const Money5& price,
-                         std::uint8_t department, std::uint8_t tax1, std::uint8_t tax2,
-                         std::uint8_t tax3, std::uint8_t tax4, std::string text)
-        : TemplatePasswordCommand<Code, BaseOperatorNumberResponse>(password),
+                         std::uint8_t department, const TaxGroups& taxes, std::string text)
+        : ReceiptLineCommand<Code, BaseOperatorNumberResponse>(password, taxes, std::move(text)),
           quantity(quantity),
           price(price),
-          department(department),
-          tax1(tax1),
-          tax2(tax2),
-          tax3(tax3),
-          tax4(tax4),
-          text(std::move(text)) {}
+          department(department) {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
 
@@ -62,11 +82,6 @@ class ItemOperationCommand : public TemplatePasswordCommand<Code, BaseOperatorNu
     const Money5 quantity;
     const Money5 price;
     const std::uint8_t department;
-    const std::uint8_t tax1;
-    const std::uint8_t tax2;
-    const std::uint8_t tax3;
-    const std::uint8_t tax4;
-    const std::string text;
 };
 
 using SaleCommand = ItemOperationCommand<0x80>;
@@ -78,27 +93,16 @@ using StornoCommand = ItemOperationCommand<0x84>;
 // 0x86, 0x87, 0x8A, 0x8B: a discount or extra charge on the receipt, or its storno. The text
 // field never grows past 100 bytes, whatever the device allows.
 template <std::uint16_t Code>
-class DiscountOperationCommand : public TemplatePasswordCommand<Code, BaseOperatorNumberResponse> {
+class DiscountOperationCommand : public ReceiptLineCommand<Code, BaseOperatorNumberResponse> {
   public:
-    DiscountOperationCommand(std::uint32_t password, const Money5& sum, std::uint8_t tax1,
-                             std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+    DiscountOperationCommand(std::uint32_t password, const Money5& sum, const TaxGroups& taxes,
                              std::string text)
-        : TemplatePasswordCommand<Code, BaseOperatorNumberResponse>(password),
-          sum(sum),
-          tax1(tax1),
-          tax2(tax2),
-          tax3(tax3),
-          tax4(tax4),
-          text(std::move(text)) {}
+        : ReceiptLineCommand<Code, BaseOperatorNumberResponse>(password, taxes, std::move(text)),
+          sum(sum) {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
 
     const Money5 sum;
-    const std::uint8_t tax1;
-    const std::uint8_t tax2;
-    const std::uint8_t tax3;
-    const std::uint8_t tax4;
-    const std::string text;
 };
 
 using DiscountCommand = DiscountOperationCommand<0x86>;
@@ -108,21 +112,15 @@ using ExtraChargeStornoCommand = DiscountOperationCommand<0x8B>;
 
 // 0x85 (four payment sums, text up to the free frame) and 0x8E (sixteen, text up to 100).
 template <std::uint16_t Code, std::size_t SumCount>
-class CloseReceiptCommand : public TemplatePasswordCommand<Code, MoneyChangeResponse> {
+class CloseReceiptCommand : public ReceiptLineCommand<Code, MoneyChangeResponse> {
   public:
     using Sums = std::array<Money5, SumCount>;
 
     CloseReceiptCommand(std::uint32_t password, const Sums& sums, std::int16_t discount,
-                        std::uint8_t tax1, std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
-                        std::string text)
-        : TemplatePasswordCommand<Code, MoneyChangeResponse>(password),
+                        const TaxGroups& taxes, std::string text)
+        : ReceiptLineCommand<Code, MoneyChangeResponse>(password, taxes, std::move(text)),
           sums(sums),
-          discount(discount),
-          tax1(tax1),
-          tax2(tax2),
-          tax3(tax3),
-          tax4(tax4),
-          text(std::move(text)) {}
+          discount(discount) {}
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
 
@@ -130,11 +128,6 @@ class CloseReceiptCommand : public TemplatePasswordCommand<Code, MoneyChangeResp
     const Sums sums;
     // Hundredths of a percent on the whole receipt.
     const std::int16_t discount;
-    const std::uint8_t tax1;
-    const std::uint8_t tax2;
-    const std::uint8_t tax3;
-    const std::uint8_t tax4;
-    const std::string text;
 };
 
 using CloseCheckCommand = CloseReceiptCommand<0x85, 4>;

@@ -86,8 +86,8 @@ class FiscalReportOnDateRangeCommand
     FiscalReportOnDateRangeCommand(std::uint32_t password, std::uint8_t reportType,
                                    const std::array<std::uint8_t, 3>& firstDate,
                                    const std::array<std::uint8_t, 3>& lastDate)
-        : TemplatePasswordFieldsCommand(password, reportType, firstDate[0], firstDate[1],
-                                        firstDate[2], lastDate[0], lastDate[1], lastDate[2]) {}
+        : FieldsCommand(password, reportType, firstDate[0], firstDate[1], firstDate[2], lastDate[0],
+                        lastDate[1], lastDate[2]) {}
 };
 
 // 0x67: report type, first session, last session.

@@ -8,15 +8,18 @@ namespace vestra {
 
 namespace {
 
-// A firmware version travels as two characters; it is shown with a '.' between them.
-std::string readVersionText(ByteStream& stream) {
+// A firmware's version, build and date. The version travels as two characters; it is shown
+// with a '.' between them.
+void readFirmware(ByteStream& stream, std::string& version, std::uint16_t& build,
+                  std::array<std::uint8_t, 3>& date) {
     std::uint8_t bytes[2] = {0, 0};
     stream.read(bytes, sizeof bytes);
-    std::string text;
-    text += static_cast<char>(bytes[0]);
-    text += '.';
-    text += static_cast<char>(bytes[1]);
-    return text;
+    version.clear();
+    version += static_cast<char>(bytes[0]);
+    version += '.';
+    version += static_cast<char>(bytes[1]);
+    readField(stream, build);
+    readField(stream, date);
 }
 
 }  // namespace
@@ -48,18 +51,14 @@ VESTRA_HOT bool ReadShortStatusCommandFields::fillFields(ByteStream& stream, std
 bool ReadLongStatusCommandFields::fillFields(ByteStream& stream, std::uint16_t expected,
                                              ReadLongStatusCommandFields& r) {
     if (!BaseOperatorNumberResponse::fillFields(stream, expected, r)) return false;
-    r.firmwareVersion = readVersionText(stream);
-    readField(stream, r.firmwareBuild);
-    readField(stream, r.firmwareDate);
+    readFirmware(stream, r.firmwareVersion, r.firmwareBuild, r.firmwareDate);
     readField(stream, r.logicalNumber);
     readField(stream, r.documentNumber);
     readField(stream, r.flags);
     readField(stream, r.mode);
     readField(stream, r.submode);
     readField(stream, r.portNumber);
-    r.fmFirmwareVersion = readVersionText(stream);
-    readField(stream, r.fmFirmwareBuild);
-    readField(stream, r.fmFirmwareDate);
+    readFirmware(stream, r.fmFirmwareVersion, r.fmFirmwareBuild, r.fmFirmwareDate);
     readField(stream, r.date);
     readField(stream, r.time);
     readField(stream, r.fmFlags);

@@ -203,7 +203,7 @@ using GetDeviceModelCommand = TemplateBaseCommand<0xFC, GetDeviceModelCommandFie
 class GetDeviceModelWideCommand
     : public TemplateFieldsCommand<0xF7, GetDeviceModelWideCommandFields, 1> {
   public:
-    GetDeviceModelWideCommand() : TemplateFieldsCommand(1) {}
+    GetDeviceModelWideCommand() : FieldsCommand(1) {}
 };
 
 // 6B and the result code to describe; no password.
@@ -238,7 +238,7 @@ class ReadFiscalizationParametrsCommand
   public:
     using Fields = FiscalizationParametrsFields;
     ReadFiscalizationParametrsCommand(std::uint32_t password, std::uint8_t registrationNumber)
-        : TemplatePasswordFieldsCommand(password, registrationNumber) {}
+        : FieldsCommand(password, registrationNumber) {}
 };
 
 }  // namespace vestra

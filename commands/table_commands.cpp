@@ -14,6 +14,14 @@ namespace {
 constexpr std::size_t kTableNameSize = 40;
 constexpr std::uint32_t kNumberBytes = sizeof(std::uint32_t);
 
+// Table (1 byte), row (2), field (1): where 0x1E and 0x1F write or read.
+void writeTableAddress(ByteStream& stream, std::uint8_t table, std::uint16_t row,
+                       std::uint8_t field) {
+    stream.writeUint(table, 1);
+    stream.writeUint(row, 2);
+    stream.writeUint(field, 1);
+}
+
 bool isRangedNumberField(std::uint8_t type, std::uint8_t size) {
     return type != TableFieldStructureFields::kTextType && (size == 1 || size == 2 || size == 4);
 }
@@ -54,22 +62,22 @@ bool TableFieldStructureFields::fillFields(ByteStream& stream, std::uint16_t exp
 
 WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                                      std::uint8_t field, std::string text, std::uint32_t size)
-    : PasswordCommand(kCode, password),
-      isNumber(false),
-      table(table),
-      row(row),
-      field(field),
-      text(std::move(text)),
-      number(0),
-      size(size) {}
+    : WriteTableCommand(password, TableAddress{table, row, field}, false, std::move(text), 0,
+                        size) {}
 
 WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                                      std::uint8_t field, std::uint32_t number, std::uint32_t size)
+    : WriteTableCommand(password, TableAddress{table, row, field}, true, {}, number, size) {}
+
+WriteTableCommand::WriteTableCommand(std::uint32_t password, const TableAddress& address,
+                                     bool isNumber, std::string text, std::uint32_t number,
+                                     std::uint32_t size)
     : PasswordCommand(kCode, password),
-      isNumber(true),
-      table(table),
-      row(row),
-      field(field),
+      isNumber(isNumber),
+      table(address.table),
+      row(address.row),
+      field(address.field),
+      text(std::move(text)),
       number(number),
       size(size) {}
 
@@ -88,9 +96,7 @@ void WriteTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) 
             fmt::format("text of {} bytes does not fit a {}-byte table field", text.size(), size));
     }
     PasswordCommand::serialize(stream, info);
-    stream.writeUint(table, 1);
-    stream.writeUint(row, 2);
-    stream.writeUint(field, 1);
+    writeTableAddress(stream, table, row, field);
     if (isNumber) {
         std::vector<std::uint8_t> value(size, 0);
         for (std::uint32_t i = 0; i < size && i < kNumberBytes; ++i) {
@@ -114,9 +120,7 @@ ReadTableCommand::ReadTableCommand(std::uint32_t password, std::uint8_t table, s
 
 void ReadTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     PasswordCommand::serialize(stream, info);
-    stream.writeUint(table, 1);
-    stream.writeUint(row, 2);
-    stream.writeUint(field, 1);
+    writeTableAddress(stream, table, row, field);
 }
 
 ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) const {

@@ -82,6 +82,16 @@ class WriteTableCommand : public PasswordCommand {
     const std::string text;
     const std::uint32_t number;
     const std::uint32_t size;
+
+  private:
+    struct TableAddress {
+        std::uint8_t table;
+        std::uint16_t row;
+        std::uint8_t field;
+    };
+
+    WriteTableCommand(std::uint32_t password, const TableAddress& address, bool isNumber,
+                      std::string text, std::uint32_t number, std::uint32_t size);
 };
 
 // 0x1F: table, row, field; `size` and `isNumber` stay with the driver and tell how to read the

@@ -169,7 +169,8 @@ std::int32_t cmd_fs_parse_doc_json(std::string_view args, std::string_view) {
 
 std::int32_t cmd_fs_find_doc(std::string_view args, std::string_view) {
     const std::uint32_t number = stoul_argument(args);
-    return print_response(console_native().findFiscalDocOnNumber(number), make_found_document_map);
+    return print_response(console_native().findFiscalDocOnNumber(number),
+                          add_found_document_fields);
 }
 
 std::int32_t cmd_put_tlv(std::string_view args, std::string_view params) {
@@ -259,7 +260,7 @@ std::int32_t cmd_kkt_reg_result(std::string_view args, std::string_view) {
         }
         const auto results = registration != 0 ? native.getFsFiscalResults2(registration)
                                                : native.getFsFiscalResults();
-        return print_response(results, make_fiscalization_result_map);
+        return print_response(results, add_fiscalization_result_fields);
     } catch (const std::exception&) {
         return bad_argument();
     }

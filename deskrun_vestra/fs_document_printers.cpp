@@ -138,20 +138,8 @@ response_map add_fiscalization_result_fields(const vestra::FsFiscalResultsRespon
     return map;
 }
 
-response_map make_document_result_map(const vestra::FdNumberFiscalMarkResponse& answer) {
-    return make_response_map(answer, add_document_result_fields);
-}
-
-response_map make_found_document_map(const vestra::FoundFiscalDocFields& answer) {
-    return make_response_map(answer, add_found_document_fields);
-}
-
-response_map make_fiscalization_result_map(const vestra::FsFiscalResultsResponse& answer) {
-    return make_response_map(answer, add_fiscalization_result_fields);
-}
-
 void print_document_result(const vestra::FdNumberFiscalMarkResponse& answer) {
-    std::cout << format_response_map(make_document_result_map(answer)) << '\n';
+    std::cout << format_response_map(make_response_map(answer, add_document_result_fields)) << '\n';
 }
 
 }  // namespace deskrun

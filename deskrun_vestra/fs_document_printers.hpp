@@ -21,10 +21,6 @@ response_map add_document_result_fields(const vestra::FdNumberFiscalMarkResponse
 response_map add_found_document_fields(const vestra::FoundFiscalDocFields& answer);
 response_map add_fiscalization_result_fields(const vestra::FsFiscalResultsResponse& answer);
 
-response_map make_document_result_map(const vestra::FdNumberFiscalMarkResponse& answer);
-response_map make_found_document_map(const vestra::FoundFiscalDocFields& answer);
-response_map make_fiscalization_result_map(const vestra::FsFiscalResultsResponse& answer);
-
 // The document result's lines and one LF on standard output.
 void print_document_result(const vestra::FdNumberFiscalMarkResponse& answer);
 

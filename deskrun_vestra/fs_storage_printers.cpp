@@ -102,24 +102,4 @@ response_map add_calculation_report_fields(const vestra::FsCalculationReportFiel
     };
 }
 
-response_map make_fs_status_map(const vestra::GetFsStatusCommandFields& status) {
-    return make_response_map(status, add_fs_status_fields);
-}
-
-response_map make_fs_version_map(const vestra::GetFsVersionInfoCommandFields& version) {
-    return make_response_map(version, add_fs_version_fields);
-}
-
-response_map make_fs_duration_map(const vestra::GetFsDurationCommandFields& duration) {
-    return make_response_map(duration, add_fs_duration_fields);
-}
-
-response_map make_exchange_status_map(const vestra::GetInfoExchangeStatusCommandFields& status) {
-    return make_response_map(status, add_exchange_status_fields);
-}
-
-response_map make_calculation_report_map(const vestra::FsCalculationReportFields& report) {
-    return make_response_map(report, add_calculation_report_fields);
-}
-
 }  // namespace deskrun

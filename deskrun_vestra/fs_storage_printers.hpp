@@ -26,10 +26,4 @@ response_map add_fs_duration_fields(const vestra::GetFsDurationCommandFields& du
 response_map add_exchange_status_fields(const vestra::GetInfoExchangeStatusCommandFields& status);
 response_map add_calculation_report_fields(const vestra::FsCalculationReportFields& report);
 
-response_map make_fs_status_map(const vestra::GetFsStatusCommandFields& status);
-response_map make_fs_version_map(const vestra::GetFsVersionInfoCommandFields& version);
-response_map make_fs_duration_map(const vestra::GetFsDurationCommandFields& duration);
-response_map make_exchange_status_map(const vestra::GetInfoExchangeStatusCommandFields& status);
-response_map make_calculation_report_map(const vestra::FsCalculationReportFields& report);
-
 }  // namespace deskrun

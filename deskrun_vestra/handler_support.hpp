@@ -24,12 +24,12 @@ std::int32_t not_supported_offline();
 // above 4294967295. `consumed` receives the number of characters read.
 std::uint32_t stoul_argument(std::string_view text, std::size_t* consumed = nullptr);
 
-// The print family: a non-zero result is answered unchanged; otherwise the response map goes
-// to standard output followed by LF.
+// The print family: a non-zero result is answered unchanged; otherwise the response map (its
+// head and the entries of `fields`) goes to standard output followed by LF.
 template <class Response>
-std::int32_t print_response(const Response& response, response_map (*printer)(const Response&)) {
+std::int32_t print_response(const Response& response, response_map (*fields)(const Response&)) {
     if (response.error != 0) return response.error;
-    std::cout << format_response_map(printer(response)) << '\n';
+    std::cout << format_response_map(make_response_map(response, fields)) << '\n';
     return 0;
 }
 

@@ -108,19 +108,6 @@ response_map add_online_payment_state_fields(const vestra::OnlinePaymentStateCom
     };
 }
 
-response_map make_marking_check_state_map(const vestra::MarkingCheckStateFields& state) {
-    return make_response_map(state, add_marking_check_state_fields);
-}
-
-response_map make_marking_exchange_state_map(
-    const vestra::MarkingNotificationsExchangeStateFields& state) {
-    return make_response_map(state, add_marking_exchange_state_fields);
-}
-
-response_map make_online_payment_state_map(const vestra::OnlinePaymentStateCommandFields& state) {
-    return make_response_map(state, add_online_payment_state_fields);
-}
-
 response_map add_device_model_fields(const vestra::GetDeviceModelCommandFields& model) {
     return {
         {"Device type", std::to_string(model.deviceType)},
@@ -143,14 +130,6 @@ response_map add_font_parameters_fields(const vestra::FontParametrsFields& font)
                                 ? std::string{"unknown"}
                                 : std::to_string(font.printWidth / font.symbolWidth)},
     };
-}
-
-response_map make_device_model_map(const vestra::GetDeviceModelCommandFields& model) {
-    return make_response_map(model, add_device_model_fields);
-}
-
-response_map make_font_parameters_map(const vestra::FontParametrsFields& font) {
-    return make_response_map(font, add_font_parameters_fields);
 }
 
 }  // namespace deskrun

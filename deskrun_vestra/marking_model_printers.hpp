@@ -26,15 +26,7 @@ response_map add_marking_exchange_state_fields(
     const vestra::MarkingNotificationsExchangeStateFields& state);
 response_map add_online_payment_state_fields(const vestra::OnlinePaymentStateCommandFields& state);
 
-response_map make_marking_check_state_map(const vestra::MarkingCheckStateFields& state);
-response_map make_marking_exchange_state_map(
-    const vestra::MarkingNotificationsExchangeStateFields& state);
-response_map make_online_payment_state_map(const vestra::OnlinePaymentStateCommandFields& state);
-
 response_map add_device_model_fields(const vestra::GetDeviceModelCommandFields& model);
 response_map add_font_parameters_fields(const vestra::FontParametrsFields& font);
-
-response_map make_device_model_map(const vestra::GetDeviceModelCommandFields& model);
-response_map make_font_parameters_map(const vestra::FontParametrsFields& font);
 
 }  // namespace deskrun

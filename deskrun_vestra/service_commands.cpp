@@ -262,7 +262,7 @@ std::int32_t cmd_online_payment(std::string_view args, std::string_view params) 
 }
 
 std::int32_t cmd_online_payment_state(std::string_view, std::string_view) {
-    return print_response(console_native().onlinePaymentState(), make_online_payment_state_map);
+    return print_response(console_native().onlinePaymentState(), add_online_payment_state_fields);
 }
 
 std::int32_t cmd_online_payment_property(std::string_view args, std::string_view) {

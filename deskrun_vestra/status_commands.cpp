@@ -12,15 +12,15 @@
 namespace deskrun {
 
 std::int32_t cmd_status(std::string_view, std::string_view) {
-    return print_response(console_native().readLongStatus(), make_long_status_map);
+    return print_response(console_native().readLongStatus(), add_long_status_fields);
 }
 
 std::int32_t cmd_short_status(std::string_view, std::string_view) {
-    return print_response(console_native().readShortStatus(), make_short_status_map);
+    return print_response(console_native().readShortStatus(), add_short_status_fields);
 }
 
 std::int32_t cmd_model(std::string_view, std::string_view) {
-    return print_response(console_native().getDeviceModel(), make_device_model_map);
+    return print_response(console_native().getDeviceModel(), add_device_model_fields);
 }
 
 std::int32_t cmd_font(std::string_view args, std::string_view) {
@@ -31,37 +31,37 @@ std::int32_t cmd_font(std::string_view args, std::string_view) {
     }
     const auto font = console_native().readFontParametrs(static_cast<std::uint8_t>(number));
     font.throwOnError();
-    return print_response(font, make_font_parameters_map);
+    return print_response(font, add_font_parameters_fields);
 }
 
 std::int32_t cmd_fs_status(std::string_view, std::string_view) {
-    return print_response(console_native().getFsStatus(), make_fs_status_map);
+    return print_response(console_native().getFsStatus(), add_fs_status_fields);
 }
 
 std::int32_t cmd_fs_version(std::string_view, std::string_view) {
-    return print_response(console_native().getFsVersionInfo(), make_fs_version_map);
+    return print_response(console_native().getFsVersionInfo(), add_fs_version_fields);
 }
 
 std::int32_t cmd_fs_get_eol(std::string_view, std::string_view) {
-    return print_response(console_native().getFsDuration(), make_fs_duration_map);
+    return print_response(console_native().getFsDuration(), add_fs_duration_fields);
 }
 
 std::int32_t cmd_fs_exchange_status(std::string_view, std::string_view) {
-    return print_response(console_native().getInfoExchangeStatus(), make_exchange_status_map);
+    return print_response(console_native().getInfoExchangeStatus(), add_exchange_status_fields);
 }
 
 std::int32_t cmd_fs_calculation_report(std::string_view, std::string_view) {
     return print_response(console_native().generateFsCalculationReport(),
-                          make_calculation_report_map);
+                          add_calculation_report_fields);
 }
 
 std::int32_t cmd_mc_exchange_status(std::string_view, std::string_view) {
     return print_response(console_native().getMarkingItemsNotificationsExchangeState(),
-                          make_marking_exchange_state_map);
+                          add_marking_exchange_state_fields);
 }
 
 std::int32_t cmd_mc_check_status(std::string_view, std::string_view) {
-    return print_response(console_native().getMarkingCheckState(), make_marking_check_state_map);
+    return print_response(console_native().getMarkingCheckState(), add_marking_check_state_fields);
 }
 
 std::int32_t cmd_bootloader_version(std::string_view, std::string_view) {

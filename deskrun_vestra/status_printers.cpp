@@ -137,12 +137,4 @@ response_map add_short_status_fields(const vestra::ReadShortStatusCommandFields&
     };
 }
 
-response_map make_long_status_map(const vestra::ReadLongStatusCommandFields& status) {
-    return make_response_map(status, add_long_status_fields);
-}
-
-response_map make_short_status_map(const vestra::ReadShortStatusCommandFields& status) {
-    return make_response_map(status, add_short_status_fields);
-}
-
 }  // namespace deskrun

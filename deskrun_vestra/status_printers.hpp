@@ -22,7 +22,4 @@ std::string add_paper_sensor_fields(std::uint16_t flags);
 response_map add_long_status_fields(const vestra::ReadLongStatusCommandFields& status);
 response_map add_short_status_fields(const vestra::ReadShortStatusCommandFields& status);
 
-response_map make_long_status_map(const vestra::ReadLongStatusCommandFields& status);
-response_map make_short_status_map(const vestra::ReadShortStatusCommandFields& status);
-
 }  // namespace deskrun

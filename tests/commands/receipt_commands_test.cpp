@@ -37,7 +37,10 @@ using test::SerializerDevice;
 const std::string k40(40, 'x');
 
 const std::vector<RequestCase> kRequests{
-    {"Sale", [](NativeFiscalPrinter& p) { p.sale(1000, 12345, 1, 0, 0, 0, 0, "abc"); },
+    {"Sale",
+     [](NativeFiscalPrinter& p) {
+         p.sale({1000, 12345, 1, {0, 0, 0, 0}, "abc"});
+     },
      join({{0x80},
            kPassword,
            {0xE8, 0x03, 0, 0, 0},
@@ -47,7 +50,9 @@ const std::vector<RequestCase> kRequests{
            text("abc"),
            zeros(37)})},
     {"BuyWithFortyByteText",
-     [](NativeFiscalPrinter& p) { p.buy(1, 0xFFFFFFFFFF, 2, 1, 2, 3, 4, k40); },
+     [](NativeFiscalPrinter& p) {
+         p.buy({1, 0xFFFFFFFFFF, 2, {1, 2, 3, 4}, k40});
+     },
      join({{0x81},
            kPassword,
            {1, 0, 0, 0, 0},
@@ -56,7 +61,9 @@ const std::vector<RequestCase> kRequests{
            {1, 2, 3, 4},
            text(k40)})},
     {"ReturnSaleWith39ByteText",
-     [](NativeFiscalPrinter& p) { p.returnSale(2, 3, 4, 0, 0, 0, 0, std::string(39, 'y')); },
+     [](NativeFiscalPrinter& p) {
+         p.returnSale({2, 3, 4, {0, 0, 0, 0}, std::string(39, 'y')});
+     },
      join({{0x82},
            kPassword,
            {2, 0, 0, 0, 0},
@@ -66,7 +73,9 @@ const std::vector<RequestCase> kRequests{
            text(std::string(39, 'y')),
            zeros(1)})},
     {"ReturnBuyCyrillic",
-     [](NativeFiscalPrinter& p) { p.returnBuy(1, 1, 1, 0, 0, 0, 0, "\xD0\xA7\xD0\xB0\xD0\xB9"); },
+     [](NativeFiscalPrinter& p) {
+         p.returnBuy({1, 1, 1, {0, 0, 0, 0}, "\xD0\xA7\xD0\xB0\xD0\xB9"});
+     },
      join({{0x83},
            kPassword,
            {1, 0, 0, 0, 0},
@@ -75,7 +84,10 @@ const std::vector<RequestCase> kRequests{
            {0, 0, 0, 0},
            {0xD7, 0xE0, 0xE9},
            zeros(37)})},
-    {"Storno", [](NativeFiscalPrinter& p) { p.storno(0x0102030405, 7, 9, 0, 1, 0, 1, ""); },
+    {"Storno",
+     [](NativeFiscalPrinter& p) {
+         p.storno({0x0102030405, 7, 9, {0, 1, 0, 1}, ""});
+     },
      join({{0x84}, kPassword, {5, 4, 3, 2, 1}, {7, 0, 0, 0, 0}, {9}, {0, 1, 0, 1}, zeros(40)})},
     {"CloseCheckNegativeDiscount",
      [](NativeFiscalPrinter& p) { p.closeCheck(100, 200, 300, 0x10000, -250, 1, 0, 0, 0, "t"); },
@@ -128,15 +140,22 @@ const std::vector<RequestCase> kRequests{
 TEST(ReceiptRefusal, UnfitArgumentsAreRefusedUnsent) {
     const std::vector<std::pair<const char*, std::function<void(NativeFiscalPrinter&)>>> cases{
         {"price above 40 bits",
-         [](NativeFiscalPrinter& p) { p.sale(1000, 0x10000000001, 1, 0, 0, 0, 0, ""); }},
+         [](NativeFiscalPrinter& p) {
+             p.sale({1000, 0x10000000001, 1, {0, 0, 0, 0}, ""});
+         }},
         {"quantity above 40 bits",
-         [](NativeFiscalPrinter& p) { p.buy(1ULL << 40, 1, 1, 0, 0, 0, 0, ""); }},
+         [](NativeFiscalPrinter& p) {
+             p.buy({1ULL << 40, 1, 1, {0, 0, 0, 0}, ""});
+         }},
         {"close sum 4",
          [](NativeFiscalPrinter& p) { p.closeCheck(0, 0, 0, ~0ULL, 0, 0, 0, 0, 0, ""); }},
         {"discount sum", [](NativeFiscalPrinter& p) { p.discount(1ULL << 40, 0, 0, 0, 0, ""); }},
         {"cash in", [](NativeFiscalPrinter& p) { p.cashIn(1ULL << 40); }},
         {"cash out", [](NativeFiscalPrinter& p) { p.cashOut(1ULL << 63); }},
-        {"emoji", [](NativeFiscalPrinter& p) { p.sale(1, 1, 1, 0, 0, 0, 0, "a\xF0\x9F\x98\x80"); }},
+        {"emoji",
+         [](NativeFiscalPrinter& p) {
+             p.sale({1, 1, 1, {0, 0, 0, 0}, "a\xF0\x9F\x98\x80"});
+         }},
         {"broken UTF-8", [](NativeFiscalPrinter& p) { p.discount(1, 0, 0, 0, 0, "\xD0"); }},
     };
     test::FacadeBench bench(sim::Protocol::V1);
@@ -181,16 +200,16 @@ void serializeWithText(const LimitCase& c, ByteStream& stream) {
     const ProtocolInfo* infoPtr = c.device ? &info : nullptr;
     switch (c.kind) {
         case Kind::Item:
-            SaleCommand(1, {}, {}, 0, 0, 0, 0, 0, t).serialize(stream, infoPtr);
+            SaleCommand(1, {}, {}, 0, {}, t).serialize(stream, infoPtr);
             break;
         case Kind::Close:
-            CloseCheckCommand(1, {}, 0, 0, 0, 0, 0, t).serialize(stream, infoPtr);
+            CloseCheckCommand(1, {}, 0, {}, t).serialize(stream, infoPtr);
             break;
         case Kind::Discount:
-            DiscountCommand(1, {}, 0, 0, 0, 0, t).serialize(stream, infoPtr);
+            DiscountCommand(1, {}, {}, t).serialize(stream, infoPtr);
             break;
         case Kind::CloseExtended:
-            CloseCheckExtendedCommand(1, {}, 0, 0, 0, 0, 0, t).serialize(stream, infoPtr);
+            CloseCheckExtendedCommand(1, {}, 0, {}, t).serialize(stream, infoPtr);
             break;
     }
 }
@@ -264,11 +283,15 @@ TEST(ReceiptTextLimit, FacadeCutsInTheDeviceCodePage) {
     };
     const std::vector<Case> cases{
         {"sale, 150 Cyrillic letters",
-         [&](NativeFiscalPrinter& p) { p.sale(1000, 100, 1, 0, 0, 0, 0, cyrillic150); }, 20,
-         Bytes(100, 0xE1)},
+         [&](NativeFiscalPrinter& p) {
+             p.sale({1000, 100, 1, {0, 0, 0, 0}, cyrillic150});
+         },
+         20, Bytes(100, 0xE1)},
         {"storno, short text padded",
-         [](NativeFiscalPrinter& p) { p.storno(1000, 100, 1, 0, 0, 0, 0, "abc"); }, 20,
-         concat({'a', 'b', 'c'}, Bytes(37, 0))},
+         [](NativeFiscalPrinter& p) {
+             p.storno({1000, 100, 1, {0, 0, 0, 0}, "abc"});
+         },
+         20, concat({'a', 'b', 'c'}, Bytes(37, 0))},
         {"discount, 120 bytes",
          [](NativeFiscalPrinter& p) {
              p.discount(5, 0, 0, 0, 0, std::string(99, 'x') + std::string(21, 'y'));
@@ -306,14 +329,14 @@ TEST(ReceiptTextLimit, FreeFrameOverTheLink) {
         bench.printer->getProtocol().setDevice(&device);
         bench.device.clearRequests();
         const auto atLimit =
-            bench.printer->sale(1000, 100, 1, 0, 0, 0, 0, std::string(c.limit, 'a'));
+            bench.printer->sale({1000, 100, 1, {0, 0, 0, 0}, std::string(c.limit, 'a')});
         EXPECT_EQ(atLimit.error, 0);
         ASSERT_EQ(bench.device.requests().size(), 1u);
         EXPECT_EQ(bench.device.requests()[0].raw.size(), 20 + c.limit);
 
         bench.device.clearRequests();
         const auto over =
-            bench.printer->sale(1000, 100, 1, 0, 0, 0, 0, std::string(c.limit + 1, 'a'));
+            bench.printer->sale({1000, 100, 1, {0, 0, 0, 0}, std::string(c.limit + 1, 'a')});
         EXPECT_EQ(over.error, 0);
         ASSERT_EQ(bench.device.requests().size(), 1u);
         EXPECT_EQ(bench.device.requests()[0].raw.size(), 20 + c.limit);
@@ -328,7 +351,7 @@ TEST(ReceiptTextLimit, PropertiesThatFailToLoadStopTheCommand) {
     test::FacadeBench bench(sim::Protocol::V1);
     bench.printer->getProtocol().setDevice(&device);
     bench.device.clearRequests();
-    EXPECT_EQ(bench.printer->sale(1000, 100, 1, 0, 0, 0, 0, "").error, 0x37);
+    EXPECT_EQ(bench.printer->sale({1000, 100, 1, {0, 0, 0, 0}, ""}).error, 0x37);
     EXPECT_EQ(bench.printer->closeCheck(100, 0, 0, 0, 0, 0, 0, 0, 0, "").error, 0x37);
     EXPECT_TRUE(bench.device.requests().empty());
     // The classic limit needs no properties: the discount goes out.
@@ -343,7 +366,7 @@ using ReceiptEndToEnd = OnDevice<>;
 
 TEST_P(ReceiptEndToEnd, SaleReceiptWithAdjustmentsAndChange) {
     ASSERT_EQ(printer.openCheck(0).error, 0);
-    const auto sold = printer.sale(2000, 15000, 1, 0, 0, 0, 0, "Item");
+    const auto sold = printer.sale({2000, 15000, 1, {0, 0, 0, 0}, "Item"});
     EXPECT_EQ(sold.error, 0);
     EXPECT_EQ(sold.code, 0x80);
     EXPECT_EQ(sold.operatorNumber, 1);
@@ -360,7 +383,11 @@ TEST_P(ReceiptEndToEnd, SaleReceiptWithAdjustmentsAndChange) {
          [&] { return printer.discountStorno(toMoney5(500, "x"), 0, 0, 0, 0, ""); }, 30100},
         {"extra charge storno",
          [&] { return printer.extraChargeStorno(toMoney5(100, "x"), 0, 0, 0, 0, ""); }, 30000},
-        {"storno", [&] { return printer.storno(1000, 15000, 1, 0, 0, 0, 0, ""); }, 15000},
+        {"storno",
+         [&] {
+             return printer.storno({1000, 15000, 1, {0, 0, 0, 0}, ""});
+         },
+         15000},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -382,7 +409,7 @@ TEST_P(ReceiptEndToEnd, SaleReceiptWithAdjustmentsAndChange) {
 }
 
 TEST_P(ReceiptEndToEnd, ExtendedCloseWithDiscountAndLastPaymentType) {
-    ASSERT_EQ(printer.sale(1000, 10000, 1, 0, 0, 0, 0, "").error, 0);
+    ASSERT_EQ(printer.sale({1000, 10000, 1, {0, 0, 0, 0}, ""}).error, 0);
     CloseCheckExtendedCommand::Sums sums{};
     sums[15] = toMoney5(9500, "x");
     const auto closed = printer.closeCheckExtended(sums, 500, 0, 0, 0, 0, "");  // 5 %
@@ -399,10 +426,26 @@ TEST_P(ReceiptEndToEnd, EachItemLineOpensItsReceiptType) {
         std::uint8_t type;
     };
     const std::vector<Case> cases{
-        {"sale", [&] { return printer.sale(1000, 1, 0, 0, 0, 0, 0, ""); }, 0},
-        {"buy", [&] { return printer.buy(1000, 1, 0, 0, 0, 0, 0, ""); }, 1},
-        {"return sale", [&] { return printer.returnSale(1000, 1, 0, 0, 0, 0, 0, ""); }, 2},
-        {"return buy", [&] { return printer.returnBuy(1000, 1, 0, 0, 0, 0, 0, ""); }, 3},
+        {"sale",
+         [&] {
+             return printer.sale({1000, 1, 0, {0, 0, 0, 0}, ""});
+         },
+         0},
+        {"buy",
+         [&] {
+             return printer.buy({1000, 1, 0, {0, 0, 0, 0}, ""});
+         },
+         1},
+        {"return sale",
+         [&] {
+             return printer.returnSale({1000, 1, 0, {0, 0, 0, 0}, ""});
+         },
+         2},
+        {"return buy",
+         [&] {
+             return printer.returnBuy({1000, 1, 0, {0, 0, 0, 0}, ""});
+         },
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,7 +481,7 @@ TEST_P(ReceiptEndToEnd, DeviceRefusalsArriveAsResultCodes) {
     EXPECT_NE(printer.cancelCheck().error, 0);  // nothing to cancel
     ASSERT_EQ(printer.openCheck(0).error, 0);
     EXPECT_NE(printer.openCheck(0).error, 0);  // already open
-    ASSERT_EQ(printer.sale(1000, 100, 0, 0, 0, 0, 0, "").error, 0);
+    ASSERT_EQ(printer.sale({1000, 100, 0, {0, 0, 0, 0}, ""}).error, 0);
     const auto unpaid = printer.closeCheck(99, 0, 0, 0, 0, 0, 0, 0, 0, "");
     EXPECT_NE(unpaid.error, 0);
     EXPECT_EQ(unpaid.change, 0u);
@@ -456,17 +499,25 @@ Outcome operatorOnly(const BaseOperatorNumberResponse& r) {
 const std::vector<MethodCase> kMethods = withSetup(
     {
         {"Sale", 0x80, 1,
-         [](NativeFiscalPrinter& p) { return operatorOnly(p.sale(1, 1, 0, 0, 0, 0, 0, "")); }},
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.sale({1, 1, 0, {0, 0, 0, 0}, ""}));
+         }},
         {"Buy", 0x81, 1,
-         [](NativeFiscalPrinter& p) { return operatorOnly(p.buy(1, 1, 0, 0, 0, 0, 0, "")); }},
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.buy({1, 1, 0, {0, 0, 0, 0}, ""}));
+         }},
         {"ReturnSale", 0x82, 1,
          [](NativeFiscalPrinter& p) {
-             return operatorOnly(p.returnSale(1, 1, 0, 0, 0, 0, 0, ""));
+             return operatorOnly(p.returnSale({1, 1, 0, {0, 0, 0, 0}, ""}));
          }},
         {"ReturnBuy", 0x83, 1,
-         [](NativeFiscalPrinter& p) { return operatorOnly(p.returnBuy(1, 1, 0, 0, 0, 0, 0, "")); }},
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.returnBuy({1, 1, 0, {0, 0, 0, 0}, ""}));
+         }},
         {"Storno", 0x84, 1,
-         [](NativeFiscalPrinter& p) { return operatorOnly(p.storno(1, 1, 0, 0, 0, 0, 0, "")); }},
+         [](NativeFiscalPrinter& p) {
+             return operatorOnly(p.storno({1, 1, 0, {0, 0, 0, 0}, ""}));
+         }},
         {"CloseCheck", 0x85, 6,
          [](NativeFiscalPrinter& p) {
              auto r = p.closeCheck(1, 0, 0, 0, 0, 0, 0, 0, 0, "");

@@ -27,7 +27,7 @@ TEST(FsStoragePrinters, StatusWithLifePhaseAndWarningBlocks) {
     r.dateTime = {25, 2, 1, 12, 30};
     r.fsNumber = "9999078900001234";
     r.lastDocumentNumber = 4294967295u;
-    EXPECT_EQ(format_response_map(make_fs_status_map(r)),
+    EXPECT_EQ(format_response_map(make_response_map(r, add_fs_status_fields)),
               "Command\tFN status\n"
               "Current document\t16\n"
               "Document data\t1\n"
@@ -60,14 +60,14 @@ TEST(FsStoragePrinters, VersionAndEndOfLife) {
     auto version = answered<vestra::GetFsVersionInfoCommandFields>(0xFF04);
     version.version = "fs \xC2\xE5\xF0 2 ";  // cp1251, trailing blank kept
     version.isDebug = 1;
-    EXPECT_EQ(format_response_map(make_fs_version_map(version)),
+    EXPECT_EQ(format_response_map(make_response_map(version, add_fs_version_fields)),
               "Command\tFN version\nis_debug\t1\nversion\tfs Вер 2 ");
 
     auto eol = answered<vestra::GetFsDurationCommandFields>(0xFF03);
     eol.endOfLife = {23, 5, 18};
     eol.registrationsLeft = 11;
     eol.registrationsCount = 1;
-    EXPECT_EQ(format_response_map(make_fs_duration_map(eol)),
+    EXPECT_EQ(format_response_map(make_response_map(eol, add_fs_duration_fields)),
               "Command\tFN EOL status\n"
               "EOL date\t18.05.2023\n"
               "registrations count\t1\n"
@@ -96,7 +96,7 @@ TEST(FsStoragePrinters, ExchangeStatusLinesCarryTheBitValues) {
         r.messageCount = 300;
         r.firstDocumentNumber = 77;
         r.firstDocumentDateTime = {24, 12, 31, 23, 59};
-        EXPECT_EQ(format_response_map(make_exchange_status_map(r)),
+        EXPECT_EQ(format_response_map(make_response_map(r, add_exchange_status_fields)),
                   std::string{"Command\tExchange status\n"} + c.lines +
                       "First document date and time\t31.12.2024 23:59\n"
                       "First in order document number\t77\n"
@@ -111,7 +111,7 @@ TEST(FsStoragePrinters, CalculationReport) {
     r.fiscalMark = 4294967295u;
     r.unconfirmedCount = 2;
     r.firstUnconfirmedDate = {25, 1, 9};
-    EXPECT_EQ(format_response_map(make_calculation_report_map(r)),
+    EXPECT_EQ(format_response_map(make_response_map(r, add_calculation_report_fields)),
               "Command\tBuild calculation report\n"
               "Document number\t43\n"
               "First unconfirmed document date\t09.01.2025\n"
@@ -123,7 +123,8 @@ TEST(FsStoragePrinters, RefusedAnswersPrintTheHeadOnly) {
     auto r = answered<vestra::GetFsStatusCommandFields>(0xFF01);
     r.error = 2;
     r.lifeState = 3;
-    EXPECT_EQ(format_response_map(make_fs_status_map(r)), "Command\tFN status\nerror\t2");
+    EXPECT_EQ(format_response_map(make_response_map(r, add_fs_status_fields)),
+              "Command\tFN status\nerror\t2");
 }
 
 }  // namespace fs_storage_printers_test

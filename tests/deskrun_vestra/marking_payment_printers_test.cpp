@@ -59,7 +59,7 @@ TEST(MarkingPrinters, CheckStateTextsAndFallbacks) {
         state.commandFlags = 0;
         state.savedResults = 250;
         state.codesInNotification = 7;
-        const auto map = make_marking_check_state_map(state);
+        const auto map = make_response_map(state, add_marking_check_state_fields);
         EXPECT_EQ(map.at("Command"), "Marking state");
         EXPECT_EQ(map.at("State of checking"), c.checkText);
         EXPECT_EQ(map.at("Notification creation state"), c.creationText);
@@ -79,7 +79,7 @@ TEST(MarkingPrinters, ExchangeStateDateOnlyWithADay) {
     state.currentNumber = 4294967295u;
     state.fillPercent = 100;
     state.currentDateTime = {25, 12, 0, 10, 5};
-    EXPECT_EQ(format_response_map(make_marking_exchange_state_map(state)),
+    EXPECT_EQ(format_response_map(make_response_map(state, add_marking_exchange_state_fields)),
               "Command\tMarking notifications exchange state\n"
               "Current notification number\t4294967295\n"
               "Notification storage fill percent\t100\n"
@@ -87,7 +87,7 @@ TEST(MarkingPrinters, ExchangeStateDateOnlyWithADay) {
               "State\t7: Unknown");
     state.state = 2;
     state.currentDateTime = {25, 12, 31, 23, 59};
-    const auto map = make_marking_exchange_state_map(state);
+    const auto map = make_response_map(state, add_marking_exchange_state_fields);
     EXPECT_EQ(map.at("Current notification datetime"), "31.12.2025 23:59");
     EXPECT_EQ(map.at("State"), "2. Waiting for confirmation");
 }
@@ -105,7 +105,7 @@ TEST(PaymentPrinters, StateKeysAndTypeTexts) {
         state.summ = 0xFF'FFFF'FFFFULL;
         state.state = 3;
         state.id = "\xCF\xEB\xE0\xF2\xE5\xE6";  // "Платеж" in cp1251
-        EXPECT_EQ(format_response_map(make_online_payment_state_map(state)),
+        EXPECT_EQ(format_response_map(make_response_map(state, add_online_payment_state_fields)),
                   std::string("Command\tFF51\nagent\t200\nid\tПлатеж\nstate\t3\n"
                               "summ\t1099511627775\ntransaction type\t") +
                       text)
@@ -115,7 +115,7 @@ TEST(PaymentPrinters, StateKeysAndTypeTexts) {
     vestra::OnlinePaymentStateCommandFields refused;
     refused.error = -1;
     refused.code = 0xFF51;
-    EXPECT_EQ(format_response_map(make_online_payment_state_map(refused)),
+    EXPECT_EQ(format_response_map(make_response_map(refused, add_online_payment_state_fields)),
               "Command\tFF51\nerror\t-1");
 }
 

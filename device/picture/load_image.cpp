@@ -1,4 +1,5 @@
 // Pictures into the device's graphics buffer.
+#include <fcntl.h>
 #include <spdlog/logger.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ std::uint16_t KorvelFiscalPrinter::loadImage(linkwork::ClientFileReader& source,
     const auto logger = pictureLogger();
     const std::string& fileName = source.path();
     // The BMP reader takes a stream: one over a copy of the descriptor that was checked.
-    const int fd = ::dup(source.descriptor());
+    const int fd = ::fcntl(source.descriptor(), F_DUPFD_CLOEXEC, 0);
     std::unique_ptr<std::FILE, FileCloser> file(fd < 0 ? nullptr : ::fdopen(fd, "rb"));
     if (!file) {
         if (fd >= 0) ::close(fd);

@@ -185,9 +185,11 @@ TEST(ClassicProperties, WrittenCallbackSeesEveryWriteAndBothResultsOfACall) {
     EXPECT_EQ(ci.AboutBox(), -12);
     ci.setWrittenCallback({});
     ci.Set_Department(4);
-    EXPECT_EQ(written, (std::vector<std::string>{"Department", "Department", "ResultCode",
-                                                 "ResultCodeDescription", "ResultCode",
-                                                 "ResultCodeDescription", "Connected"}));
+    // A code the driver made puts its own text in ErrorDescription first.
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"Department", "Department", "ResultCode",
+                                        "ResultCodeDescription", "ErrorDescription", "ResultCode",
+                                        "ResultCodeDescription", "Connected"}));
 }
 
 // With tracking on, a method sees the inputs written since the previous call ended; the end of

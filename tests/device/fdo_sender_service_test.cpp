@@ -234,6 +234,8 @@ TEST(OfdExchange, FailuresAroundTheStorage) {
         std::function<void(sim::DeviceSimulator&)> prepare;
         std::string line;
         bool connects;
+        // The exchange fails with the refusing command's own result, not as a failed link.
+        CommandResult result;
     };
     const std::vector<Case> cases{
         // The storage refusing its message is a failed exchange, not "nothing to send".
@@ -241,22 +243,30 @@ TEST(OfdExchange, FailuresAroundTheStorage) {
          [](sim::DeviceSimulator& d) {
              d.overrideAnswer(0xFF30, sim::Answer{0x02, {}});
          },
-         "getData: ", false},
+         "getData: ",
+         false,
+         {0x02, ResultMaker::device}},
         {"blockRefused",
          [](sim::DeviceSimulator& d) {
              d.overrideAnswer(0xFF31, sim::Answer{0x09, {}});
          },
-         "getData: ", false},
+         "getData: ",
+         false,
+         {0x09, ResultMaker::device}},
         {"replyRefused",
          [](sim::DeviceSimulator& d) {
              d.overrideAnswer(0xFF33, sim::Answer{0x09, {}});
          },
-         "putData:", true},
+         "putData:",
+         true,
+         {0x09, ResultMaker::device}},
         {"replyBlockZero",
          [](sim::DeviceSimulator& d) {
              d.updateState([](sim::DeviceState& s) { s.fs.inboxMaxBlock = 0; });
          },
-         "putData:max block size can't be 0", true},
+         "putData:max block size can't be 0",
+         true,
+         {-9, ResultMaker::driver}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +276,8 @@ TEST(OfdExchange, FailuresAroundTheStorage) {
         bench.printer->setAutoReconnect(true);
         FDOSenderService service(*bench.printer, configFor(ofd.port(), 2000), 15);
         vestra_test::LogLines log;
-        EXPECT_EQ(service.exchangeOnce(), -1);
+        EXPECT_EQ(service.exchangeOnce(), c.result.code);
+        EXPECT_EQ(service.lastResult(), c.result);
         EXPECT_TRUE(log.containsPart(c.line));
         EXPECT_EQ(ofd.connectionCount() > 0, c.connects);
         EXPECT_TRUE(bench.device.state().fs.inbox.empty());

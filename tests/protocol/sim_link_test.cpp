@@ -17,6 +17,7 @@
 #include "protocol/response_head.hpp"
 #include "tests/protocol/log_lines.hpp"
 #include "tests/protocol/pin_test_log.hpp"
+#include "tests/protocol/raw_command.hpp"
 #include "tests/sim/device_simulator.hpp"
 
 namespace vestra {
@@ -137,6 +138,59 @@ TEST_P(SimLink, ACommandAndItsTypedResponse) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().code, 0x10);
     EXPECT_EQ(requests.back().password, 12345u);
+}
+
+// A result names who made it, and the protocol keeps the last one: the device for its result
+// byte, the driver for a request refused before it went out, an answer to another command and
+// no answer at all. Only what the device made can be described by the device.
+TEST_P(SimLink, EachResultNamesWhoMadeIt) {
+    struct Case {
+        const char* name;
+        std::function<CommandResult()> run;
+        CommandResult expected;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"answered", [&] { return status(30).result(); }, {0, ResultMaker::device}, 1},
+        {"refused by the device",
+         [&] { return status(12345).result(); },
+         {sim::result::badPassword, ResultMaker::device},
+         1},
+        {"refused before it went out",
+         [&] {
+             const vestra_test::RawCommand refused({0x10, 0x1E, 0, 0, 0}, {}, false);
+             return protocol_->execute<BaseResponse>(refused).result();
+         },
+         {51, ResultMaker::driver},
+         0},
+        {"an answer to another command",
+         [&] {
+             device_.overrideRawAnswer(0x10, {0x11, 0x00, 0x1E});
+             return status().result();
+         },
+         {-11, ResultMaker::driver},
+         1},
+        {"no answer",
+         [&] {
+             device_.updateFaults([](sim::Faults& f) { f.silence = 1; });
+             return status().result();
+         },
+         {-1, ResultMaker::driver},
+         1},
+    };
+    open(400);
+    ASSERT_TRUE(protocol_->connect());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(protocol_->connect());
+        device_.clearRequests();
+        const CommandResult result = c.run();
+        device_.clearOverrides();
+        EXPECT_EQ(result.code, c.expected.code);
+        EXPECT_EQ(result.maker, c.expected.maker);
+        EXPECT_EQ(protocol_->lastResult(), c.expected);
+        EXPECT_EQ(device_.requests().size(), c.requests);
+    }
 }
 
 TEST_P(SimLink, ACommandRunWhileAnotherIsSerialisedLeavesTheOuterOneIntact) {

@@ -129,9 +129,10 @@ TEST(InvokeClassicCall, NamedParameters) {
         {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":9,"Summ1":1.5}})",
          R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"not an int64"}})"},
         {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":9})"},
-        // The method ran: the properties it wrote, sorted by name.
+        // The method ran: the properties it wrote, sorted by name; a code the driver made has
+        // its own text in ErrorDescription too.
         {R"({"jsonrpc":"2.0","method":"AddLD","params":{"Department":4},"id":"x"})",
-         R"({"jsonrpc":"2.0","result":{"Connected":false,"ResultCode":-12,"ResultCodeDescription":"Not supported"},"id":"x"})"},
+         R"({"jsonrpc":"2.0","result":{"Connected":false,"ErrorDescription":"Not supported","ResultCode":-12,"ResultCodeDescription":"Not supported"},"id":"x"})"},
         {R"({"jsonrpc":"2.0","method":"Get_Department"})", R"({"jsonrpc":"2.0","result":4})"},
         // No collector is left behind: a later write reaches no dead callback.
         {R"({"jsonrpc":"2.0","method":"Set_Summ1","params":[1]})",

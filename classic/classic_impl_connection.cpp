@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "classic/call_trace.hpp"
 #include "classic/classic_interface_impl.hpp"
 #include "classic/decimal_text.hpp"
 #include "commands/device_uri.hpp"
@@ -118,7 +120,12 @@ void classic_interface::Impl::updateConnectionURI() {
     if (type == vestra::ConnectionType::Local) {
         text += fmt::format("&baudrate={}", uriBaudRate());
     }
-    logger->debug("updated ConnectionURI:{}", text);
+    if (logger->should_log(spdlog::level::debug)) {
+        // The hosts are a client's texts: the line is cut as a traced value is.
+        TraceLine shown;
+        appendTraceValue<TraceForm::Stream>(shown, std::string_view(text));
+        logger->debug("updated ConnectionURI:{}", std::string_view(shown.data(), shown.size()));
+    }
     ConnectionURI.set(text);
 }
 

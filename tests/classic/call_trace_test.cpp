@@ -313,6 +313,21 @@ TEST(CallTrace, LongValuesAreCutWithTheirLength) {
     }
 }
 
+// The URI a connection setter rebuilds holds the client's host texts: its line is cut alike.
+TEST(CallTrace, ARebuiltUriIsLoggedCut) {
+    classic_interface ci("uri");
+    ci.Set_ConnectionType(ConnectionType::Tcp);
+    const std::string host(5000, 'h');
+    const std::string uri = "tcp://" + host + ":7778?timeout=15000&protocol=v1";
+    TraceCapture capture(ci);
+    ci.Set_ComputerName(host);
+    const Lines lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "debug|updated ConnectionURI:" + uri.substr(0, 4096) + "\u2026 (" +
+                            std::to_string(uri.size()) + " bytes)");
+    EXPECT_EQ(ci.Get_ConnectionURI(), uri);
+}
+
 TEST(CallTrace, CredentialsNeverEnterTheTrace) {
     classic_interface ci("secrets");
     TraceCapture capture(ci);

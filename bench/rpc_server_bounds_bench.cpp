@@ -7,8 +7,9 @@
 //                               next call was served (next_served)
 //   BM_CallBesideHungDevices    a Beep on a context whose device answers (the simulator) while
 //                               20 devices hang, each context's Connect in flight on a device
-//                               that stopped answering (timeout=15000): the time per Beep and
-//                               the longest (max_ms)
+//                               that stopped answering (timeout=15000; hung_in_flight of them
+//                               reached their device, hung_unanswered still wait once the Beeps
+//                               are done): the time per Beep and the longest (max_ms)
 //   BM_ListWhileLargeValues     GET /classic from another client, again and again, while one
 //                               context is sent an 8 MiB Set_StringForPrinting and a batch of 64
 //                               Get_StringForPrinting: the longest GET (get_max_ms)
@@ -149,6 +150,15 @@ BENCHMARK(BM_HugeBatchMessage)->Iterations(3)->UseManualTime()->Unit(benchmark::
 void BM_CallBesideHungDevices(benchmark::State& state) {
     constexpr int kHung = 20;
     ServerChild server;
+    // The healthy context is connected first: only its Beeps are timed.
+    sim::DeviceSimulator device;
+    sim::TcpFrontEnd simulator(device, sim::Protocol::V1);
+    request(server.port, http::verb::post, "/classic/healthy");
+    RpcClient healthy(server.port, "/classic/healthy");
+    const auto uri = boost::json::serialize(boost::json::value(simulator.uri("timeout=5000")));
+    healthy.rpc("Set_ConnectionURI", "[" + uri + "]");
+    healthy.rpc("Connect");
+
     std::vector<std::unique_ptr<deskrun_test::SilentPeer>> peers;
     std::vector<std::unique_ptr<RpcClient>> hung;
     for (int i = 0; i < kHung; ++i) {
@@ -156,26 +166,24 @@ void BM_CallBesideHungDevices(benchmark::State& state) {
         const std::string target = "/classic/hung_" + std::to_string(i);
         request(server.port, http::verb::post, target);
         hung.push_back(std::make_unique<RpcClient>(server.port, target));
-        const auto uri = boost::json::serialize(boost::json::value(peers.back()->uri(15000)));
-        hung.back()->rpc("Set_ConnectionURI", "[" + uri + "]");
+        const auto hung_uri = boost::json::serialize(boost::json::value(peers.back()->uri(15000)));
+        hung.back()->rpc("Set_ConnectionURI", "[" + hung_uri + "]");
         hung.back()->send(rpc_text("Connect"));
     }
-    const auto deadline = clock_type::now() + 10s;
-    for (const auto& peer : peers) {
-        while (peer->received() == 0 && clock_type::now() < deadline) std::this_thread::sleep_for(1ms);
-    }
-    sim::DeviceSimulator device;
-    sim::TcpFrontEnd simulator(device, sim::Protocol::V1);
-    request(server.port, http::verb::post, "/classic/healthy");
-    RpcClient healthy(server.port, "/classic/healthy");
-    const auto uri = boost::json::serialize(boost::json::value(simulator.uri("timeout=5000")));
-    healthy.rpc("Set_ConnectionURI", "[" + uri + "]");
+    // A pool without a thread for each waits with some of the calls still queued.
+    const auto deadline = clock_type::now() + 2s;
+    const auto in_flight = [&] {
+        return std::count_if(peers.begin(), peers.end(),
+                             [](const auto& peer) { return peer->received() != 0; });
+    };
+    while (in_flight() < kHung && clock_type::now() < deadline) std::this_thread::sleep_for(1ms);
+    state.counters["hung_in_flight"] = static_cast<double>(in_flight());
+
     double longest = 0;
-    bool connected = false;
     for (auto _ : state) {
         const auto start = clock_type::now();
-        healthy.send(rpc_text(connected ? "Beep" : "Connect"));
-        const auto answer = healthy.read_within(60s);
+        healthy.send(rpc_text("Beep"));
+        const auto answer = healthy.read_within(120s);
         const double ms = ms_since(start);
         state.SetIterationTime(ms / 1000.0);
         longest = std::max(longest, ms);
@@ -183,11 +191,11 @@ void BM_CallBesideHungDevices(benchmark::State& state) {
             state.SkipWithError("no answer");
             break;
         }
-        connected = true;
     }
     state.counters["max_ms"] = longest;
-    // Counts only while the hung calls were still waiting: they end after their 15 s.
-    state.counters["hung_devices"] = kHung;
+    // The hung calls still waiting once the Beeps are done: a call answered before counts out.
+    state.counters["hung_unanswered"] = static_cast<double>(std::count_if(
+        hung.begin(), hung.end(), [](const auto& client) { return !client->reply_waiting(); }));
     peers.clear();
 }
 BENCHMARK(BM_CallBesideHungDevices)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);

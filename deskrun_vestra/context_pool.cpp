@@ -52,6 +52,11 @@ std::size_t context_pool::threads() const {
 
 void context_pool::schedule(std::shared_ptr<strand> s) {
     const std::lock_guard lock(mutex_);
+    if (waiting_.size() < spinning_) {
+        waiting_.push_back(std::move(s));
+        waiting_count_.store(waiting_.size(), std::memory_order_release);
+        return;
+    }
     if (!idle_.empty()) {
         worker* free = idle_.back();
         idle_.pop_back();
@@ -60,6 +65,7 @@ void context_pool::schedule(std::shared_ptr<strand> s) {
         return;
     }
     waiting_.push_back(std::move(s));
+    waiting_count_.store(waiting_.size(), std::memory_order_release);
     if (running_ < most_) start_worker(false);
 }
 
@@ -100,6 +106,7 @@ void context_pool::work(worker& self) {
         if (!s && !waiting_.empty()) {
             s = std::move(waiting_.front());
             waiting_.pop_front();
+            waiting_count_.store(waiting_.size(), std::memory_order_release);
         }
         if (s) {
             lock.unlock();
@@ -109,6 +116,7 @@ void context_pool::work(worker& self) {
             continue;
         }
         if (stopping_) break;
+        if (spin_for_work(lock)) continue;
         idle_.push_back(&self);
         const auto handed = [&] { return self.given != nullptr || stopping_; };
         bool woken = true;
@@ -123,6 +131,19 @@ void context_pool::work(worker& self) {
     }
     self.done = true;
     --running_;
+}
+
+bool context_pool::spin_for_work(std::unique_lock<std::mutex>& lock) {
+    ++spinning_;
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (waiting_count_.load(std::memory_order_acquire) == 0 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    lock.lock();
+    --spinning_;
+    return !waiting_.empty();
 }
 
 void context_pool::join() {

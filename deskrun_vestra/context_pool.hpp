@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -74,6 +75,11 @@ class context_pool {
     // Under mutex_.
     void start_worker(bool lasting);
     void work(worker& self);
+    // Waits a moment for a strand to be queued, yielding the processor meanwhile: waking a
+    // sleeping thread costs more than a context's next call takes to come. Answers whether one
+    // is waiting; called and returns with the lock held.
+    bool spin_for_work(std::unique_lock<std::mutex>& lock);
+    static constexpr std::chrono::microseconds kSpin{50};
 
     const std::size_t most_;
     const std::chrono::milliseconds linger_;
@@ -82,8 +88,12 @@ class context_pool {
     std::list<worker> workers_;
     // Threads waiting for work, the last to wait first served.
     std::vector<worker*> idle_;
-    // Strands with tasks that no thread has taken yet.
+    // Strands with tasks that no thread has taken yet; their count, read without the lock by
+    // the threads that spin.
     std::deque<std::shared_ptr<strand>> waiting_;
+    std::atomic<std::size_t> waiting_count_{0};
+    // Threads spinning a moment for work before they wait: a strand queued now is theirs.
+    std::size_t spinning_ = 0;
     std::size_t running_ = 0;
     bool stopping_ = false;
     // Threads the system refused since the last warning, and when that was.

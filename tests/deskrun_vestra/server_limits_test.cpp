@@ -285,6 +285,8 @@ TEST(ServerLimits, HungDevicesHoldOnlyTheirOwnContexts) {
     }
     EXPECT_GT(server.on_io_thread([](deskrun::web_api& api) { return api.pool->threads(); }),
               hung);
+    // The hung calls wait on still: none has been answered.
+    for (auto& client : clients) EXPECT_FALSE(client->reply_waiting());
 
     peers.clear();
     for (auto& client : clients) {

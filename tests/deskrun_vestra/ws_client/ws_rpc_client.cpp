@@ -70,6 +70,11 @@ std::optional<std::string> RpcClient::read_within(std::chrono::milliseconds limi
     return beast::buffers_to_string(buffer.data());
 }
 
+bool RpcClient::reply_waiting() {
+    beast::error_code ec;
+    return beast::get_lowest_layer(ws_).socket().available(ec) != 0 || ec;
+}
+
 bool RpcClient::closed_by_peer() {
     beast::flat_buffer buffer;
     beast::error_code ec;

@@ -32,6 +32,8 @@ class RpcClient {
     void send(const std::string& message);
     // The next reply, or nothing when none came within `limit` (the connection is then unusable).
     std::optional<std::string> read_within(std::chrono::milliseconds limit);
+    // Whether bytes of a reply have arrived and wait to be read.
+    bool reply_waiting();
     // Whether the server closes the connection now.
     bool closed_by_peer();
     // One request with id 1; `params` is JSON text, left out when empty.

@@ -5,23 +5,12 @@
 #include <boost/json/string.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "dapi/base64.hpp"
 #include "quillon/json_rpc_error.hpp"
 
 namespace vestra {
 
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64_digit(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    if (c == '=') return 0;
-    return -1;
-}
 
 // Length of the valid UTF-8 sequence at `i`, or 0.
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {
@@ -54,49 +43,19 @@ constexpr std::uint32_t kByteStandIn = 0xF700;
 }  // namespace
 
 boost::json::value bytes_to_base64(const ClassicBytes& bytes) {
-    boost::json::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out.push_back(kAlphabet[(v >> 18) & 63]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(kAlphabet[(v >> 6) & 63]);
-        out.push_back(kAlphabet[v & 63]);
-    }
-    if (const std::size_t left = bytes.size() - i; left > 0) {
-        const std::uint32_t v = (bytes[i] << 16) | (left == 2 ? bytes[i + 1] << 8 : 0);
-        out.push_back(kAlphabet[(v >> 18) & 63]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(left == 2 ? kAlphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return boost::json::value(std::move(out));
+    return boost::json::value(dapi::base64_encode(bytes));
 }
 
 ClassicBytes base64_to_bytes(const boost::json::value& value) {
     const auto* text = value.if_string();
     if (text == nullptr) throw std::invalid_argument("not a string");
+    // A last group of one character holds no whole byte.
     if (text->size() % 4 == 1) throw base64_error();
-    ClassicBytes decoded;
-    decoded.reserve(text->size() / 4 * 3 + 2);
-    std::uint32_t bits = 0;
-    int held = 0;
-    for (const char c : *text) {
-        const int digit = base64_digit(static_cast<unsigned char>(c));
-        if (digit < 0) throw base64_error();
-        bits = (bits << 6) | static_cast<std::uint32_t>(digit);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            decoded.push_back(static_cast<std::uint8_t>(bits >> held));
-            bits &= (1u << held) - 1;
-        }
+    try {
+        return dapi::base64_decode(std::string_view(text->data(), text->size()));
+    } catch (const dapi::base64_error&) {
+        throw base64_error();
     }
-    std::size_t padding = 0;
-    for (auto it = text->rbegin(); it != text->rend() && *it == '='; ++it) ++padding;
-    decoded.resize(padding >= decoded.size() ? 0 : decoded.size() - padding);
-    return decoded;
 }
 
 boost::json::value text_to_json(std::string_view text) {

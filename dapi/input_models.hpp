@@ -97,12 +97,8 @@ struct check_document {
     std::optional<double> vat1_sum, vat2_sum, vat3_sum, vat4_sum, vat5_sum, vat6_sum;
     std::optional<std::string> sender_email;
     std::optional<std::int64_t> agent_type;
-    std::optional<string_list> payment_transfer_operator_phones;
-    std::optional<std::string> payment_agent_operation;
-    std::optional<string_list> payment_agent_phones;
-    std::optional<string_list> payment_receiving_operator_phones;
-    std::optional<std::string> payment_operator_name, payment_operator_address,
-        payment_operator_inn;
+    // The payment agent keys, in the check's own object.
+    payment_agent_data payment_agent;
     std::optional<string_list> supplier_phones;
     std::optional<dapi::operation_property> operation_property;
     std::optional<std::string> additional_property;

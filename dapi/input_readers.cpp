@@ -18,8 +18,7 @@ void read_model(const json::object& o, customer_info& m) {
 
 // The seven payment agent keys, which a check carries in its own object and an item inside
 // "agent_info".
-template <class M>
-void read_payment_agent_keys(const json::object& o, M& m) {
+void read_model(const json::object& o, payment_agent_data& m) {
     read_optional(o, "payment_transfer_operator_phones", m.payment_transfer_operator_phones);
     read_optional(o, "payment_agent_operation", m.payment_agent_operation);
     read_optional(o, "payment_agent_phones", m.payment_agent_phones);
@@ -28,8 +27,6 @@ void read_payment_agent_keys(const json::object& o, M& m) {
     read_optional(o, "payment_operator_address", m.payment_operator_address);
     read_optional(o, "payment_operator_inn", m.payment_operator_inn);
 }
-
-void read_model(const json::object& o, payment_agent_data& m) { read_payment_agent_keys(o, m); }
 
 void read_model(const json::object& o, supplier_info& m) {
     read_optional(o, "phones", m.phones);
@@ -120,7 +117,7 @@ check_document check_document_from_json(const json::value& input) {
     read_optional(o, "vat6_sum", m.vat6_sum);
     read_optional(o, "sender_email", m.sender_email);
     read_optional(o, "agent_type", m.agent_type);
-    read_payment_agent_keys(o, m);
+    read_model(o, m.payment_agent);
     read_optional(o, "supplier_phones", m.supplier_phones);
     read_optional(o, "operation_property", m.operation_property);
     read_optional(o, "additional_property", m.additional_property);

@@ -1,7 +1,6 @@
 #include "device/firmware/tarn_tlv.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "messages/format_message.hpp"
 #include "protocol/exceptions.hpp"
@@ -12,24 +11,12 @@ namespace {
 
 constexpr std::int32_t kUnknownTagCode = 11;
 constexpr std::int32_t kUnknownTagMessage = 9;
-constexpr std::size_t kTagCount = 12;
 
-constexpr std::array<TagInfo, kTagCount> kTags{{
-#define ROW(tag, maxLength, type, name) {tag, maxLength, static_cast<TagType>(type), name}
-    ROW(8101, 0, 0, "ответ сервера"),
-    ROW(8013, 0, 0, "Ответ на запрос назначенной версии ПО обновления для ККМ"),
-    ROW(8213, 1, 1, "код ответа сервера"),
-    ROW(8215, 2, 2, "фаги ответа сервера"),
-    ROW(8200, 4, 3, "номер документа ККМ"),
-    ROW(8103, 0, 0, "ответ сервера \"Обновление ПО ККМ\""),
-    ROW(8225, 4, 3, "номер документа сервера"),
-    ROW(7000, 4, 7, "дата, время"),
-    ROW(8219, 4, 3, "номер версии ПО ККМ"),
-    ROW(8221, 1, 1, "количество частей"),
-    ROW(8220, 1, 1, "номер запрашиваемой части"),
-    ROW(8222, 1, 9, "данные"),
-#undef ROW
-}};
+constexpr TagInfo kTags[] = {
+#define VESTRA_TARN_TAG(tag, maxLength, type, name) {tag, maxLength, TagType::type, name},
+#include "device/firmware/tarn_tags.def"
+#undef VESTRA_TARN_TAG
+};
 
 struct ErrorText {
     std::uint32_t code;

@@ -85,10 +85,10 @@ void ShortStatusMemory(benchmark::State& state) {
 void ShortStatusCanned(benchmark::State& state) {
     const auto framing = simProtocol(state) == sim::Protocol::V1 ? vestra_bench::Framing::V1
                                                                  : vestra_bench::Framing::V2;
-    runShortStatus(state, makeProtocol(simProtocol(state),
-                                       std::make_unique<vestra_bench::CannedAnswerIo>(
-                                           framing, vestra_bench::shortStatusAnswer(
-                                                        simProtocol(state)))));
+    runShortStatus(state,
+                   makeProtocol(simProtocol(state),
+                                std::make_unique<vestra_bench::CannedAnswerIo>(
+                                    framing, vestra_bench::shortStatusAnswer(simProtocol(state)))));
 }
 
 void protocols(benchmark::internal::Benchmark* b) { b->ArgName("V")->Arg(1)->Arg(2); }

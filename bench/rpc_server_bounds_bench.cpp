@@ -198,7 +198,10 @@ void BM_CallBesideHungDevices(benchmark::State& state) {
         hung.begin(), hung.end(), [](const auto& client) { return !client->reply_waiting(); }));
     peers.clear();
 }
-BENCHMARK(BM_CallBesideHungDevices)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallBesideHungDevices)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ListWhileLargeValues(benchmark::State& state) {
     ServerChild server;

@@ -63,9 +63,9 @@ void V1DriverToRaw(benchmark::State& state) {
     std::vector<double> rawRates, driverRates, ratios;
     bool ok = true;
     for (auto _ : state) {
-        const auto [r, d] =
-            alternating(state.iterations(), [&] { return perSecond(rawExchange, ok); },
-                        [&] { return perSecond(driverExchange, ok); });
+        const auto [r, d] = alternating(
+            state.iterations(), [&] { return perSecond(rawExchange, ok); },
+            [&] { return perSecond(driverExchange, ok); });
         if (!ok) {
             state.SkipWithError("an exchange failed");
             break;

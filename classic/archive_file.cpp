@@ -14,7 +14,8 @@ void writeArchiveFile(const std::string& path, std::span<const std::uint8_t> byt
         file.commit();
     } catch (const linkwork::ClientFileError& error) {
         throw BadCommandResultException(
-            result::kUnknownError, fmt::format("unable to write archive file {}: {}", path, error.cause()));
+            result::kUnknownError,
+            fmt::format("unable to write archive file {}: {}", path, error.cause()));
     }
 }
 

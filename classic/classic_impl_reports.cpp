@@ -4,9 +4,9 @@
 #include "classic/classic_interface_impl.hpp"
 #include "classic/device_date_property.hpp"
 #include "classic/range_checks.hpp"
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/device_date.hpp"
 
 namespace vestra {

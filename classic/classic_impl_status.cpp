@@ -4,10 +4,10 @@
 
 #include "classic/classic_interface_impl.hpp"
 #include "classic/range_checks.hpp"
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/status_commands.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
 

@@ -1,8 +1,6 @@
 #include "commands/fs_receipt_commands.hpp"
 
-
 #include <utility>
-
 
 namespace vestra {
 

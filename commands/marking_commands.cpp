@@ -135,8 +135,7 @@ void CheckMarkingItemCommand::serialize(ByteStream& stream, const ProtocolInfo* 
     stream.write(tlvData);
 }
 
-bool CheckMarkingItemCommand::FFD_1_2_Answer::fillFields(ByteStream& stream,
-                                                         std::uint16_t expected,
+bool CheckMarkingItemCommand::FFD_1_2_Answer::fillFields(ByteStream& stream, std::uint16_t expected,
                                                          FFD_1_2_Answer& r) {
     if (!BaseResponse::fillFields(stream, expected, r)) return false;
     readMarkingCheckResult(stream, r);
@@ -161,8 +160,7 @@ void AssignMarkCommand::serialize(ByteStream& stream, const ProtocolInfo* info) 
     if (osuSign) writeFixedField(stream, kOsuSign, 4);
 }
 
-bool AssignMarkCommand::Fields::fillFields(ByteStream& stream, std::uint16_t expected,
-                                           Fields& r) {
+bool AssignMarkCommand::Fields::fillFields(ByteStream& stream, std::uint16_t expected, Fields& r) {
     if (!BaseResponse::fillFields(stream, expected, r)) return false;
     readField(stream, r.markingType);
     readField(stream, r.markingTypeEx);

@@ -9,16 +9,16 @@
 
 #include "commands/base_response.hpp"
 #include "commands/execute.hpp"
-#include "commands/fs_receipt_commands.hpp"
 #include "commands/fs_document_commands.hpp"
 #include "commands/fs_exchange_commands.hpp"
+#include "commands/fs_receipt_commands.hpp"
 #include "commands/fs_status_commands.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/marking_commands.hpp"
 #include "commands/online_payment_commands.hpp"
 #include "commands/printing_commands.hpp"
-#include "commands/service_commands.hpp"
 #include "commands/receipt_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "commands/shift_commands.hpp"
 #include "commands/status_commands.hpp"
 #include "commands/table_commands.hpp"
@@ -118,8 +118,7 @@ class NativeFiscalPrinter {
     BaseOperatorNumberResponse printBarcode(std::uint64_t barcode);
     BaseOperatorNumberResponse printBarcodeLine(std::uint16_t repeatCount, std::uint8_t flags,
                                                 const std::vector<std::uint8_t>& data);
-    Print2DBarcodeCommand::Fields print2DBarcode(std::uint8_t barcodeType,
-                                                 std::uint16_t dataLength,
+    Print2DBarcodeCommand::Fields print2DBarcode(std::uint8_t barcodeType, std::uint16_t dataLength,
                                                  std::uint8_t startBlock, std::uint8_t param1,
                                                  std::uint8_t param2, std::uint8_t param3,
                                                  std::uint8_t param4, std::uint8_t param5,
@@ -173,8 +172,7 @@ class NativeFiscalPrinter {
                              const std::vector<std::uint8_t>& data);
     FsDocTLVRequestCommand::Fields fsDocTLVRequest(std::uint32_t fdNumber);
     FsDocTLVReadCommandFields fsDocTLVRead();
-    FsDocTLVReadCommandFields fsGetRegTag(std::uint8_t registrationNumber,
-                                          std::uint16_t tagNumber);
+    FsDocTLVReadCommandFields fsGetRegTag(std::uint8_t registrationNumber, std::uint16_t tagNumber);
     BaseResponse writeUpdatePart(std::uint8_t fileType, std::uint16_t partNumber,
                                  const WriteUpdatePartCommand::Block& block);
 
@@ -184,9 +182,8 @@ class NativeFiscalPrinter {
     // and 20 bytes), is refused (-9) before anything is sent.
     FdNumberFiscalMarkResponse generateKktReport(const std::string& inn, const std::string& rnm,
                                                  std::uint8_t taxCode, std::uint8_t workMode);
-    FdNumberFiscalMarkResponse generateNewKktReport(const std::string& inn,
-                                                    const std::string& rnm, std::uint8_t taxCode,
-                                                    std::uint8_t workMode,
+    FdNumberFiscalMarkResponse generateNewKktReport(const std::string& inn, const std::string& rnm,
+                                                    std::uint8_t taxCode, std::uint8_t workMode,
                                                     std::uint8_t reasonCode);
     BaseResponse resetFsState(std::uint8_t requestType);
     BaseResponse cancelFsDocument();
@@ -223,14 +220,14 @@ class NativeFiscalPrinter {
                                    const std::string& text);
     MoneyChangeResponse closeCheckExtended(const CloseCheckExtendedCommand::Sums& sums,
                                            std::int16_t discount, std::uint8_t tax1,
-                                           std::uint8_t tax2, std::uint8_t tax3,
-                                           std::uint8_t tax4, const std::string& text);
+                                           std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4,
+                                           const std::string& text);
     BaseOperatorNumberResponse discount(std::uint64_t sum, std::uint8_t tax1, std::uint8_t tax2,
                                         std::uint8_t tax3, std::uint8_t tax4,
                                         const std::string& text);
-    BaseOperatorNumberResponse extraCharge(std::uint64_t sum, std::uint8_t tax1,
-                                           std::uint8_t tax2, std::uint8_t tax3,
-                                           std::uint8_t tax4, const std::string& text);
+    BaseOperatorNumberResponse extraCharge(std::uint64_t sum, std::uint8_t tax1, std::uint8_t tax2,
+                                           std::uint8_t tax3, std::uint8_t tax4,
+                                           const std::string& text);
     // The sum arrives already as its five bytes.
     BaseOperatorNumberResponse discountStorno(const Money5& sum, std::uint8_t tax1,
                                               std::uint8_t tax2, std::uint8_t tax3,
@@ -250,17 +247,16 @@ class NativeFiscalPrinter {
     // in cp1251 is cut to it.
     BaseResponse operateV2(std::uint8_t operationType, const Quantity6& quantity,
                            const Money5& price, const Money5& sum, const Money5& taxSum,
-                           std::uint8_t tax, std::uint8_t department,
-                           std::uint8_t paymentTypeSign, std::uint8_t paymentItemSign,
-                           const std::string& text);
+                           std::uint8_t tax, std::uint8_t department, std::uint8_t paymentTypeSign,
+                           std::uint8_t paymentItemSign, const std::string& text);
     CloseFsCheckExCommand::Fields closeFsCheckEx(
         const Money5& sum1, const Money5& sum2, const Money5& sum3, const Money5& sum4,
         const Money5& sum5, const Money5& sum6, const Money5& sum7, const Money5& sum8,
         const Money5& sum9, const Money5& sum10, const Money5& sum11, const Money5& sum12,
         const Money5& sum13, const Money5& sum14, const Money5& sum15, const Money5& sum16,
         std::uint8_t roundingSum, const Money5& taxSum1, const Money5& taxSum2,
-        const Money5& taxSum3, const Money5& taxSum4, const Money5& taxSum5,
-        const Money5& taxSum6, std::uint8_t taxSystem, const std::string& text);
+        const Money5& taxSum3, const Money5& taxSum4, const Money5& taxSum5, const Money5& taxSum6,
+        std::uint8_t taxSystem, const std::string& text);
     // The TLV bytes go out unchanged.
     BaseResponse fsDocTLVWrite(const std::vector<std::uint8_t>& tlvData);
     BaseResponse fsOperationTLVWrite(const std::vector<std::uint8_t>& tlvData);

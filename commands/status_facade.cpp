@@ -1,6 +1,5 @@
 // The facade's status and identification methods: the commands of status_commands.hpp.
 #include "commands/native_fiscal_printer.hpp"
-
 #include "linkwork/hot_path.hpp"
 
 namespace vestra {

@@ -4,9 +4,9 @@
 
 #include <boost/json/object.hpp>
 
-#include "messages/message_catalogue.hpp"
 #include "dapi/base64.hpp"
 #include "dapi/result_json.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "deskrun_vestra/string_view_matcher.hpp"
+#include "messages/message_catalogue.hpp"
 #include "quillon/route_rule.hpp"
 #include "quillon/router.hpp"
 

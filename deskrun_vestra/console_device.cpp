@@ -5,12 +5,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "deskrun_vestra/console_handlers.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "device/failure_text.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/printer_protocol.hpp"
 

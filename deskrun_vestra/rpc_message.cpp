@@ -150,7 +150,8 @@ void answer_single(vestra::classic_interface* iface, std::string_view message,
     ec_type ec;
     const json::value request = json::parse(message, ec);
     // A number beyond the double range parses as an infinity, which no JSON reply could carry.
-    if (ec || vestra::holds_non_finite(request)) return answer_instead(reply, answers, kParseErrorText);
+    if (ec || vestra::holds_non_finite(request))
+        return answer_instead(reply, answers, kParseErrorText);
     json::value response;
     vestra::invoke_classic_call(iface, request, response);
     trace_call(requests, answers, request, response);
@@ -229,7 +230,8 @@ void answer_rpc_message(vestra::classic_interface* iface, std::string_view messa
         }
     } catch (const std::exception& e) {
         // Memory ran out for the message or its reply.
-        answer_instead(reply, answers, error_text(json_rpc::error::internal_error, e.what(), nullptr));
+        answer_instead(reply, answers,
+                       error_text(json_rpc::error::internal_error, e.what(), nullptr));
     }
     requests.finish(message.size());
     answers.finish(reply.size());

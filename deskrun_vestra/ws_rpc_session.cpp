@@ -19,8 +19,7 @@ const char* kind_of(bool text) { return text ? "text" : "binary"; }
 
 ws_rpc_session::ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws,
                                boost::asio::io_context& ioc,
-                               std::shared_ptr<base_rpc_context> context,
-                               rpc_message_limits limits)
+                               std::shared_ptr<base_rpc_context> context, rpc_message_limits limits)
     : logger_(linkwork::getLogger(linkwork::objectLoggerName("ws_rpc_session", this))),
       ws_(std::move(ws)),
       ioc_(ioc),
@@ -39,11 +38,9 @@ void ws_rpc_session::run() {
 void ws_rpc_session::do_read() {
     message_.clear();
     // The websocket refuses a message above its own limit before it is read whole.
-    ws_->async_read(
-        boost::asio::dynamic_buffer(message_, std::numeric_limits<std::size_t>::max()),
-        [self = shared_from_this()](boost::beast::error_code ec, std::size_t, bool text) {
-            self->on_read(ec, text);
-        });
+    ws_->async_read(boost::asio::dynamic_buffer(message_, std::numeric_limits<std::size_t>::max()),
+                    [self = shared_from_this()](boost::beast::error_code ec, std::size_t,
+                                                bool text) { self->on_read(ec, text); });
 }
 
 void ws_rpc_session::on_read(boost::beast::error_code ec, bool text) {

@@ -1,7 +1,7 @@
 // Texts of result codes: the device's own where it can describe its codes, else the catalogue's.
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/code_page.hpp"
 
 namespace vestra {

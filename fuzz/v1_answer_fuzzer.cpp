@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     protocol.setAckTimeout((options & 0x08) != 0 ? 1000 : kDeadlineMs);
     protocol.setPlainTransfer(plain);
     protocol.setCheckStateType((options & 0x02) != 0 ? vestra::ProtocolV1::kCheckStateEnforced
-                                                      : vestra::ProtocolV1::kCheckStateAuto);
+                                                     : vestra::ProtocolV1::kCheckStateAuto);
     if ((options & 0x04) != 0) {
         protocol.connect();
     } else {

@@ -1,10 +1,10 @@
 #include "linkwork/io_layer.hpp"
 
+#include <spdlog/logger.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-
-#include <spdlog/logger.h>
 
 #include "linkwork/deadline_time.hpp"
 #include "linkwork/hot_path.hpp"
@@ -18,7 +18,6 @@ std::int64_t nowNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
 
 }  // namespace
 
@@ -158,15 +157,13 @@ bool IoLayer::transferAll(std::size_t length, std::size_t& count, Transfer&& par
 }
 
 bool IoLayer::readAll(std::uint8_t* data, std::size_t length, std::size_t& count) {
-    return transferAll(length, count, [&](std::size_t done) {
-        return readSome(data + done, length - done);
-    });
+    return transferAll(length, count,
+                       [&](std::size_t done) { return readSome(data + done, length - done); });
 }
 
 bool IoLayer::writeAll(const std::uint8_t* data, std::size_t length, std::size_t& count) {
-    return transferAll(length, count, [&](std::size_t done) {
-        return writeSome(data + done, length - done);
-    });
+    return transferAll(length, count,
+                       [&](std::size_t done) { return writeSome(data + done, length - done); });
 }
 
 std::int64_t IoLayer::writeSome(ConstBufferSequence buffers) {

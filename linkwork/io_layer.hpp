@@ -1,13 +1,13 @@
 #pragma once
 
+#include <spdlog/common.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <spdlog/common.h>
 
 #include "linkwork/io_buffer.hpp"
 #include "linkwork/io_trace.hpp"
@@ -26,7 +26,7 @@ namespace linkwork {
 // A transport is closed at construction and after close(); implementations also close
 // themselves when the channel fails, and the holder opens again.
 class IoLayer {
-public:
+  public:
     static constexpr std::int64_t kDefaultTimeoutMs = 10000;
 
     IoLayer(const IoLayer&) = delete;
@@ -75,7 +75,7 @@ public:
 
     spdlog::logger& logger() const { return *logger_; }
 
-protected:
+  protected:
     IoLayer(std::shared_ptr<spdlog::logger> logger, bool merge, bool traceEnabled);
 
     // When the timeout in force started, if setTimeoutFrom said so; the clock's epoch if not.
@@ -97,7 +97,7 @@ protected:
 
     std::shared_ptr<spdlog::logger> logger_;
 
-private:
+  private:
     template <typename Transfer>
     bool transferAll(std::size_t length, std::size_t& count, Transfer&& partial);
 

@@ -1,8 +1,8 @@
 #include "linkwork/log_config.hpp"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 #include "linkwork/number_text.hpp"
 

@@ -1,6 +1,5 @@
 #include "linkwork/log_flags.hpp"
 
-
 #include "linkwork/log_flags_reader.hpp"
 #include "linkwork/number_text.hpp"
 

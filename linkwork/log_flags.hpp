@@ -7,11 +7,11 @@
 namespace linkwork {
 
 // Switches of the VESTRA_LOG_FLAGS word.
-inline constexpr std::uint64_t kLogIoTrace = 0x01;          // hex trace of transport traffic
-inline constexpr std::uint64_t kLogIoPerTransfer = 0x02;    // one trace line per transfer
-inline constexpr std::uint64_t kLogProtocolDebug = 0x04;    // protocol debug, one line per command
-inline constexpr std::uint64_t kLogCommandStats = 0x08;     // statistics, only with kLogProtocolDebug
-inline constexpr std::uint64_t kLogFreeFunctions = 0x10;    // debug loggers of free functions
+inline constexpr std::uint64_t kLogIoTrace = 0x01;        // hex trace of transport traffic
+inline constexpr std::uint64_t kLogIoPerTransfer = 0x02;  // one trace line per transfer
+inline constexpr std::uint64_t kLogProtocolDebug = 0x04;  // protocol debug, one line per command
+inline constexpr std::uint64_t kLogCommandStats = 0x08;   // statistics, only with kLogProtocolDebug
+inline constexpr std::uint64_t kLogFreeFunctions = 0x10;  // debug loggers of free functions
 inline constexpr std::uint64_t kLogAllFlags = UINT64_MAX;
 
 // The switch word from a VESTRA_LOG_FLAGS value; empty when the value is not a usable number.

@@ -1,6 +1,12 @@
 #include "linkwork/log_sink.hpp"
 
 #include <fcntl.h>
+#include <spdlog/common.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,13 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <utility>
-
-#include <spdlog/common.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace linkwork {
 namespace {
@@ -53,7 +52,7 @@ spdlog::file_event_handlers logFileEvents() {
 // out at once with everything before it, and so is the first line logged a second or more after
 // the last write-out (or before it: the wall clock was set back).
 class PromptFileSink final : public spdlog::sinks::sink {
-public:
+  public:
     explicit PromptFileSink(std::shared_ptr<spdlog::sinks::sink> file) : file_(std::move(file)) {}
 
     void log(const spdlog::details::log_msg& msg) override {
@@ -71,7 +70,7 @@ public:
         file_->set_formatter(std::move(formatter));
     }
 
-private:
+  private:
     static constexpr std::int64_t kSecond =
         std::chrono::duration_cast<spdlog::log_clock::duration>(std::chrono::seconds(1)).count();
 

@@ -1,11 +1,11 @@
 #include "linkwork/logger.hpp"
 
-#include <mutex>
-
 #include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
+
+#include <mutex>
 
 #include "linkwork/log_line_formatter.hpp"
 #include "linkwork/system_info.hpp"

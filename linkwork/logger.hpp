@@ -1,11 +1,11 @@
 #pragma once
 
+#include <spdlog/logger.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <spdlog/logger.h>
 
 #include "linkwork/log_sink.hpp"
 

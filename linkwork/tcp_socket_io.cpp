@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/asio/connect.hpp>
 #include <chrono>
 #include <cstring>
 #include <vector>
-
-#include <boost/asio/connect.hpp>
 
 #include "linkwork/deadline_time.hpp"
 #include "linkwork/host_lookup.hpp"
@@ -107,9 +106,7 @@ bool TcpSocketIO::setSocketOption(const Option& option, const char* word, bool o
     return !ec;
 }
 
-bool TcpSocketIO::setNoDelay(bool on) {
-    return setSocketOption(tcp::no_delay(on), "nodelay", on);
-}
+bool TcpSocketIO::setNoDelay(bool on) { return setSocketOption(tcp::no_delay(on), "nodelay", on); }
 
 bool TcpSocketIO::setKeepAlive(bool on) {
     return setSocketOption(boost::asio::socket_base::keep_alive(on), "keepalive", on);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 #include <string>
-
-#include <boost/asio/ip/tcp.hpp>
 
 #include "linkwork/asio_layer.hpp"
 
@@ -12,7 +11,7 @@ namespace linkwork {
 // TCP client transport: connects within the transport timeout, with no-delay and keep-alive on,
 // and closes with a half-close. Holders normally get it from IoLayer::createFromURI.
 class TcpSocketIO : public ASIOLayer<boost::asio::ip::tcp::socket> {
-public:
+  public:
     TcpSocketIO(std::string host, std::uint16_t port);
     ~TcpSocketIO() override;
 
@@ -24,11 +23,11 @@ public:
     const std::string& getHost() const { return host; }
     std::uint16_t getPort() const { return port; }
 
-protected:
+  protected:
     bool doOpen() override;
     void doClose() override;
 
-private:
+  private:
     template <typename Option>
     bool setSocketOption(const Option& option, const char* word, bool on);
 

@@ -1,11 +1,10 @@
 #include "linkwork/uri_parts.hpp"
 
-#include <array>
-#include <optional>
-
-#include <boost/url/parse.hpp>
-
 #include <spdlog/logger.h>
+
+#include <array>
+#include <boost/url/parse.hpp>
+#include <optional>
 
 #include "linkwork/log_flags.hpp"
 #include "linkwork/logger.hpp"

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <boost/url/url.hpp>
+#include <boost/url/url_view.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <boost/url/url.hpp>
-#include <boost/url/url_view.hpp>
 
 #include "linkwork/serial_line_settings.hpp"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <fmt/core.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
-
-#include <fmt/core.h>
 
 #include "messages/message_catalogue.hpp"
 

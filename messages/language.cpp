@@ -46,8 +46,8 @@ int decideLanguage(const char* envValue, const std::function<std::string()>& loc
 namespace vestra {
 
 int getLanguage() {
-    static const int language = messages::decideLanguage(
-        std::getenv("VESTRA_LANG"), [] { return std::locale("").name(); });
+    static const int language =
+        messages::decideLanguage(std::getenv("VESTRA_LANG"), [] { return std::locale("").name(); });
     return language;
 }
 

@@ -12,8 +12,8 @@ using messages::MessageTable;
 
 bool isRussian(int lang) { return lang == kLanguageRussian; }
 
-const char* lookup(MessageTable en, MessageTable ru, std::int32_t key, int lang, const char* defaultEn,
-                   const char* defaultRu) {
+const char* lookup(MessageTable en, MessageTable ru, std::int32_t key, int lang,
+                   const char* defaultEn, const char* defaultRu) {
     const bool russian = isRussian(lang);
     if (const char* text = findMessage(russian ? ru : en, key)) return text;
     return russian ? defaultRu : defaultEn;
@@ -90,8 +90,8 @@ const char* modelParameterName(std::int32_t number, int lang) {
 }
 
 const char* configMessageText(std::int32_t key, int lang) {
-    return findMessage(isRussian(lang) ? messages::configMessagesRu() : messages::configMessagesEn(),
-                       key);
+    return findMessage(
+        isRussian(lang) ? messages::configMessagesRu() : messages::configMessagesEn(), key);
 }
 
 }  // namespace vestra

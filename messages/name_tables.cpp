@@ -23,12 +23,14 @@ static_assert(isStrictlySorted(kDeviceModesRu) && hasOnlyNonEmptyTexts(kDeviceMo
 constexpr MessageEntry kDeviceAdvancedModesEn[] = {
 #include "messages/device_advanced_modes_en.def"
 };
-static_assert(isStrictlySorted(kDeviceAdvancedModesEn) && hasOnlyNonEmptyTexts(kDeviceAdvancedModesEn));
+static_assert(isStrictlySorted(kDeviceAdvancedModesEn) &&
+              hasOnlyNonEmptyTexts(kDeviceAdvancedModesEn));
 
 constexpr MessageEntry kDeviceAdvancedModesRu[] = {
 #include "messages/device_advanced_modes_ru.def"
 };
-static_assert(isStrictlySorted(kDeviceAdvancedModesRu) && hasOnlyNonEmptyTexts(kDeviceAdvancedModesRu));
+static_assert(isStrictlySorted(kDeviceAdvancedModesRu) &&
+              hasOnlyNonEmptyTexts(kDeviceAdvancedModesRu));
 
 constexpr MessageEntry kDeviceCodesEn[] = {
 #include "messages/device_codes_en.def"

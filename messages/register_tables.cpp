@@ -18,22 +18,26 @@ static_assert(isStrictlySorted(kCashRegistersRu) && hasOnlyNonEmptyTexts(kCashRe
 constexpr MessageEntry kExtendedCashRegistersEn[] = {
 #include "messages/extended_cash_registers_en.def"
 };
-static_assert(isStrictlySorted(kExtendedCashRegistersEn) && hasOnlyNonEmptyTexts(kExtendedCashRegistersEn));
+static_assert(isStrictlySorted(kExtendedCashRegistersEn) &&
+              hasOnlyNonEmptyTexts(kExtendedCashRegistersEn));
 
 constexpr MessageEntry kExtendedCashRegistersRu[] = {
 #include "messages/extended_cash_registers_ru.def"
 };
-static_assert(isStrictlySorted(kExtendedCashRegistersRu) && hasOnlyNonEmptyTexts(kExtendedCashRegistersRu));
+static_assert(isStrictlySorted(kExtendedCashRegistersRu) &&
+              hasOnlyNonEmptyTexts(kExtendedCashRegistersRu));
 
 constexpr MessageEntry kOperationRegistersEn[] = {
 #include "messages/operation_registers_en.def"
 };
-static_assert(isStrictlySorted(kOperationRegistersEn) && hasOnlyNonEmptyTexts(kOperationRegistersEn));
+static_assert(isStrictlySorted(kOperationRegistersEn) &&
+              hasOnlyNonEmptyTexts(kOperationRegistersEn));
 
 constexpr MessageEntry kOperationRegistersRu[] = {
 #include "messages/operation_registers_ru.def"
 };
-static_assert(isStrictlySorted(kOperationRegistersRu) && hasOnlyNonEmptyTexts(kOperationRegistersRu));
+static_assert(isStrictlySorted(kOperationRegistersRu) &&
+              hasOnlyNonEmptyTexts(kOperationRegistersRu));
 
 #undef VESTRA_MESSAGE
 

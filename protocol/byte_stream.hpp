@@ -28,7 +28,7 @@ struct StringSize {
 // Invariant: readPosition() <= endPosition() <= buffer().size(). Every failing operation throws
 // and leaves the stream as it was. Not thread-safe: a stream belongs to one command execution.
 class ByteStream {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     // Owns `capacity` zero bytes; read = end = capacity, so reset() before writing a request.
@@ -91,7 +91,7 @@ public:
     // Throws Exception (-11) when the field passes the end position.
     void readString(std::string& text);
 
-private:
+  private:
     // readUint's checks, which throw, out of line.
     std::uint64_t readUintChecked(std::size_t width);
     // Moves the end position n bytes on, growing the buffer with zeros where needed, and

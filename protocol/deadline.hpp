@@ -10,7 +10,9 @@ namespace vestra {
 struct Deadline {
     using Clock = std::chrono::steady_clock;
 
-    static Deadline startingNow(std::int64_t timeoutMs) { return Deadline{Clock::now(), timeoutMs}; }
+    static Deadline startingNow(std::int64_t timeoutMs) {
+        return Deadline{Clock::now(), timeoutMs};
+    }
 
     // Whole milliseconds since the start, at `now` (a reading the caller already has) or now.
     std::int64_t elapsedAt(Clock::time_point now) const {

@@ -14,7 +14,7 @@ namespace vestra {
 // catch `Exception` once and still hand back the code. Its maker is the driver unless the code
 // is a device's answer passed on.
 class Exception : public std::exception {
-public:
+  public:
     Exception(std::int32_t code, std::string message, ResultMaker maker = ResultMaker::driver);
     ~Exception() override;
 
@@ -23,7 +23,7 @@ public:
     ResultMaker maker() const noexcept { return maker_; }
     CommandResult result() const noexcept { return {code_, maker_}; }
 
-private:
+  private:
     std::int32_t code_;
     ResultMaker maker_;
     // Shared so that copying an exception while it is being thrown never allocates.
@@ -33,7 +33,7 @@ private:
 // A result code of the device or of the driver; from a code alone the text is the catalogue's
 // error text of that code in the current language.
 class BadCommandResultException : public Exception {
-public:
+  public:
     explicit BadCommandResultException(std::int32_t code);
     // A result with the catalogue's text, passed on from a response that knows its maker.
     BadCommandResultException(std::int32_t code, ResultMaker maker);
@@ -51,7 +51,7 @@ class OutOfRangeException : public BadCommandResultException {
 // Errors in the logic of building a document (11 unknown TLV tag, 12 value not convertible);
 // from a code alone the text is the catalogue's logic-error text in the current language.
 class LogicException : public Exception {
-public:
+  public:
     explicit LogicException(std::int32_t code);
     LogicException(std::int32_t code, std::string message);
     ~LogicException() override;

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "messages/format_message.hpp"
 #include "linkwork/io_layer.hpp"
 #include "linkwork/log_flags.hpp"
 #include "linkwork/logger.hpp"
 #include "linkwork/number_text.hpp"
 #include "linkwork/uri_parts.hpp"
+#include "messages/format_message.hpp"
 #include "protocol/protocol_v1.hpp"
 #include "protocol/protocol_v2.hpp"
 

@@ -50,11 +50,9 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
         ws_->text(text);
         // The stream refers to the buffer sequence until the write completes.
         auto held = std::make_shared<std::vector<boost::asio::const_buffer>>(std::move(buffers));
-        ws_->async_write(*held, [self = session_.shared_from_this(), held,
-                                 handler = std::move(handler)](beast::error_code ec,
-                                                               std::size_t bytes) {
-            handler(ec, bytes);
-        });
+        ws_->async_write(*held,
+                         [self = session_.shared_from_this(), held, handler = std::move(handler)](
+                             beast::error_code ec, std::size_t bytes) { handler(ec, bytes); });
     }
 
     bool is_secure() const override { return false; }

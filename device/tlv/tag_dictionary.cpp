@@ -3,8 +3,8 @@
 #include <array>
 #include <limits>
 
-#include "messages/format_message.hpp"
 #include "device/tlv/tag_formatters.hpp"
+#include "messages/format_message.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra::tlv {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/format_message.hpp"
 #include "device/tlv/tlv_values.hpp"
+#include "messages/format_message.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/free_function_logger.hpp"

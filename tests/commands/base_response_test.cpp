@@ -13,7 +13,6 @@ namespace base_response_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
 TEST(BaseResponse, HeadChecksTheEchoAndTheResult) {
     struct Case {
         std::uint16_t expected;

@@ -2,7 +2,6 @@
 #include "commands/default_settings.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>

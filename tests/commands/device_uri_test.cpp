@@ -11,7 +11,6 @@
 namespace vestra {
 namespace device_uri_test {
 
-
 TEST(DeviceUri, UnparsableTextGivesTheDefaultDeviceAddressSetting) {
     unsetenv(settings::kDeviceAddressVar);
     EXPECT_EQ(getUriHostPort("COM3"),

@@ -29,7 +29,6 @@ using vestra_test::Bytes;
 using vestra_test::ScriptedDevice;
 using vestra_test::ScriptedIo;
 
-
 constexpr std::uint64_t kCommandLog = 0x04;
 constexpr std::uint64_t kStatistics = 0x08;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/string_view_matcher.hpp"
+#include "messages/message_catalogue.hpp"
 #include "tests/deskrun_vestra/hostile_files.hpp"
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/deskrun_vestra/server_process.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "messages/message_catalogue.hpp"
 #include "deskrun_vestra/console_device.hpp"
 #include "deskrun_vestra/console_main.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "tests/deskrun_vestra/simulated_console.hpp"
 
 namespace deskrun_test {

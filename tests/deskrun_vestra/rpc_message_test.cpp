@@ -44,9 +44,7 @@ class RpcMessage : public ::testing::Test {
         return reply.str();
     }
     std::int64_t department() {
-        return boost::json::parse(answer(call(0, "Get_Department")))
-            .at("result")
-            .as_int64();
+        return boost::json::parse(answer(call(0, "Get_Department"))).at("result").as_int64();
     }
 
     vestra::classic_interface ci{"rpc_message_test"};
@@ -80,9 +78,9 @@ TEST_F(RpcMessage, BatchBound) {
     rpc_message_limits limits;
     limits.max_batch = 2;
     answer(set_department(1, 1));
-    EXPECT_EQ(answer(batch({set_department(1, 2), call(2, "Get_Department"), call(3, "Beep")}),
-                     limits),
-              error(-32600, "a batch of 3 calls is over VESTRA_MAX_BATCH (2)"));
+    EXPECT_EQ(
+        answer(batch({set_department(1, 2), call(2, "Get_Department"), call(3, "Beep")}), limits),
+        error(-32600, "a batch of 3 calls is over VESTRA_MAX_BATCH (2)"));
     EXPECT_EQ(department(), 1);
     EXPECT_EQ(answer(batch({set_department(1, 2), call(2, "Get_Department")}), limits),
               R"([{"jsonrpc":"2.0","result":null,"id":1},{"jsonrpc":"2.0","result":2,"id":2}])");

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
-#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <filesystem>
@@ -247,7 +247,8 @@ TEST(ServerLimits, HungDevicesHoldOnlyTheirOwnContexts) {
         const std::string target = "/classic/hung_" + std::to_string(i);
         ASSERT_EQ(request(server.port, http::verb::post, target).status, 201u);
         clients.push_back(std::make_unique<RpcClient>(server.port, target));
-        const auto uri = boost::json::serialize(boost::json::value(peers.back()->uri(kHungTimeoutMs)));
+        const auto uri =
+            boost::json::serialize(boost::json::value(peers.back()->uri(kHungTimeoutMs)));
         ASSERT_EQ(clients.back()->rpc("Set_ConnectionURI", "[" + uri + "]").at("result"), nullptr);
         clients.back()->send(R"({"jsonrpc":"2.0","id":1,"method":"Connect"})");
     }
@@ -283,8 +284,7 @@ TEST(ServerLimits, HungDevicesHoldOnlyTheirOwnContexts) {
         ASSERT_TRUE(reply.has_value()) << c.method << " waited for the hung devices";
         EXPECT_EQ(boost::json::parse(*reply).at("result"), c.result) << *reply;
     }
-    EXPECT_GT(server.on_io_thread([](deskrun::web_api& api) { return api.pool->threads(); }),
-              hung);
+    EXPECT_GT(server.on_io_thread([](deskrun::web_api& api) { return api.pool->threads(); }), hung);
     // The hung calls wait on still: none has been answered.
     for (auto& client : clients) EXPECT_FALSE(client->reply_waiting());
 

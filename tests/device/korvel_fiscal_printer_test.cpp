@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "messages/message_catalogue.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "linkwork/io_layer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/protocol_v1.hpp"

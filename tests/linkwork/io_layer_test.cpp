@@ -1,3 +1,7 @@
+#include "linkwork/io_layer.hpp"
+
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <deque>
@@ -5,9 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
 #include "tests/linkwork/log_capture.hpp"
 
@@ -26,7 +27,7 @@ struct Step {
 };
 
 class ScriptIo : public linkwork::IoLayer {
-public:
+  public:
     ScriptIo(bool merge, bool traceEnabled)
         : IoLayer(linkwork::getLogger(name()), merge, traceEnabled) {}
 
@@ -43,7 +44,7 @@ public:
     int closes = 0;
     bool openResult = true;
 
-protected:
+  protected:
     bool doOpen() override {
         ++opens;
         return openResult;
@@ -65,7 +66,7 @@ protected:
         return static_cast<std::int64_t>(n);
     }
 
-private:
+  private:
     Step next() {
         if (script.empty()) return Step{{}, true};
         Step step = script.front();
@@ -219,7 +220,7 @@ struct TraceAction {
     bool read;
     std::vector<std::uint8_t> bytes;  // what the transfer moves
     bool fail = false;
-    std::size_t requested = 0;        // 0: the size of `bytes`
+    std::size_t requested = 0;  // 0: the size of `bytes`
     std::vector<std::string> expected;
 };
 

@@ -1,9 +1,9 @@
 #include "tests/linkwork/log_capture.hpp"
 
-#include <cstdlib>
-
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+
+#include <cstdlib>
 
 #include "linkwork/log_sink.hpp"
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <spdlog/common.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <spdlog/common.h>
 
 namespace linkwork_test {
 
@@ -18,7 +18,7 @@ struct CapturedLine {
 
 // Collects every line written to the process-wide log output while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -31,7 +31,7 @@ public:
     std::vector<std::string> textsOf(std::string_view prefix) const;
     void clear();
 
-private:
+  private:
     struct Sink;
     std::shared_ptr<Sink> sink_;
 };

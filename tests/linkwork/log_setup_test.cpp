@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <spdlog/logger.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-#include <spdlog/logger.h>
 
 #include "linkwork/driver_log_flags.hpp"
 #include "linkwork/io_layer.hpp"
@@ -53,7 +52,8 @@ TEST(NumberText, UnsignedDecimal) {
         {"+", UINT64_MAX, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(linkwork::parseUnsignedDecimal(c.text, c.max), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(linkwork::parseUnsignedDecimal(c.text, c.max), c.expected)
+            << '"' << c.text << '"';
     }
 }
 
@@ -99,13 +99,13 @@ TEST(DISABLED_LogChild, Run) {
     for (int i = 0; i < extra; ++i) logger->info("filler line {:04}", i);
     linkwork::IoLayer::createFromURI("stub://x");
     logger->flush();
-    std::printf("RESULT flags=%llu vflags=%llu trace=%d merged=%d console=%d null=%d count=%lld "
-                "size=%lld path=<%s>\n",
-                static_cast<unsigned long long>(flags),
-                static_cast<unsigned long long>(vestra::g_logFlags), linkwork::ioTraceEnabled(),
-                linkwork::ioTraceMerged(), config.debugConsole, config.nullOutput,
-                static_cast<long long>(config.fileCount), static_cast<long long>(config.partSize),
-                config.path.c_str());
+    std::printf(
+        "RESULT flags=%llu vflags=%llu trace=%d merged=%d console=%d null=%d count=%lld "
+        "size=%lld path=<%s>\n",
+        static_cast<unsigned long long>(flags), static_cast<unsigned long long>(vestra::g_logFlags),
+        linkwork::ioTraceEnabled(), linkwork::ioTraceMerged(), config.debugConsole,
+        config.nullOutput, static_cast<long long>(config.fileCount),
+        static_cast<long long>(config.partSize), config.path.c_str());
     std::fflush(stdout);
 }
 
@@ -186,13 +186,13 @@ ChildRun runChild(const fs::path& dir, const std::vector<std::string>& env) {
 struct LogEnvCase {
     const char* name;
     std::vector<std::string> env;
-    std::string result;                   // expected RESULT line after "RESULT "
-    std::vector<std::string> files;       // files that must exist afterwards, mode 0600
-    std::vector<std::string> noFiles;     // paths that must not exist
-    std::string logFile;                  // the file whose text is checked ("" for stderr)
-    std::vector<std::string> has;         // texts in the checked output
-    std::vector<std::string> lacks;       // texts that must not be in it
-    std::string preexisting = {};         // text already in vestra.log before the child runs
+    std::string result;                // expected RESULT line after "RESULT "
+    std::vector<std::string> files;    // files that must exist afterwards, mode 0600
+    std::vector<std::string> noFiles;  // paths that must not exist
+    std::string logFile;               // the file whose text is checked ("" for stderr)
+    std::vector<std::string> has;      // texts in the checked output
+    std::vector<std::string> lacks;    // texts that must not be in it
+    std::string preexisting = {};      // text already in vestra.log before the child runs
 };
 
 void PrintTo(const LogEnvCase& c, std::ostream* os) { *os << c.name; }
@@ -204,64 +204,158 @@ const std::string kFallback = "driver was unable to open log file path. fallback
 const std::string kFactoryLine = "invalid uri scheme: stub, returning stub iolayer";
 
 const std::vector<LogEnvCase> kLogEnvCases = {
-    {"nothing set", {}, kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>",
-     {"vestra.log"}, {}, "vestra.log",
-     {"vestra log start!", std::string(100, '-'), "OS: Linux ", "ARCH: ", "CPU count: ",
-      "child line", kFactoryLine},
+    {"nothing set",
+     {},
+     kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>",
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {"vestra log start!", std::string(100, '-'), "OS: Linux ",
+      "ARCH: ", "CPU count: ", "child line", kFactoryLine},
      {kFallback, kBadFlags}},
-    {"flags 0", {"VESTRA_LOG_FLAGS=0"},
+    {"flags 0",
+     {"VESTRA_LOG_FLAGS=0"},
      "flags=0 vflags=0 trace=0 merged=1 console=0 null=0 " + kDefaults + " path=<vestra.log>",
-     {"vestra.log"}, {}, "vestra.log", {"child line"}, {kFactoryLine}},
-    {"flags 1", {"VESTRA_LOG_FLAGS=1"},
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {"child line"},
+     {kFactoryLine}},
+    {"flags 1",
+     {"VESTRA_LOG_FLAGS=1"},
      "flags=1 vflags=1 trace=1 merged=1 console=0 null=0 " + kDefaults + " path=<vestra.log>",
-     {"vestra.log"}, {}, "vestra.log", {"child line"}, {kFactoryLine}},
-    {"flags 12abc", {"VESTRA_LOG_FLAGS=12abc"},
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {"child line"},
+     {kFactoryLine}},
+    {"flags 12abc",
+     {"VESTRA_LOG_FLAGS=12abc"},
      "flags=12 vflags=12 trace=0 merged=1 console=0 null=0 " + kDefaults + " path=<vestra.log>",
-     {"vestra.log"}, {}, "vestra.log", {"child line"}, {kBadFlags}},
-    {"flags with blanks", {"VESTRA_LOG_FLAGS=  16"},
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {"child line"},
+     {kBadFlags}},
+    {"flags with blanks",
+     {"VESTRA_LOG_FLAGS=  16"},
      "flags=16 vflags=16 trace=0 merged=1 console=0 null=0 " + kDefaults + " path=<vestra.log>",
-     {"vestra.log"}, {}, "vestra.log", {kFactoryLine}, {kBadFlags}},
-    {"flags abc", {"VESTRA_LOG_FLAGS=abc"}, kAll + " console=0 null=0 " + kDefaults +
-     " path=<vestra.log>", {"vestra.log"}, {}, "vestra.log", {kBadFlags, kFactoryLine}, {}},
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {kFactoryLine},
+     {kBadFlags}},
+    {"flags abc",
+     {"VESTRA_LOG_FLAGS=abc"},
+     kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>",
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {kBadFlags, kFactoryLine},
+     {}},
     // A minus sign would wrap to a huge switch word; it is refused like any other bad value.
-    {"flags -1", {"VESTRA_LOG_FLAGS=-1"}, kAll + " console=0 null=0 " + kDefaults +
-     " path=<vestra.log>", {"vestra.log"}, {}, "vestra.log", {kBadFlags}, {}},
-    {"flags too large", {"VESTRA_LOG_FLAGS=18446744073709551616"}, kAll + " console=0 null=0 " +
-     kDefaults + " path=<vestra.log>", {"vestra.log"}, {}, "vestra.log", {kBadFlags}, {}},
-    {"flags read once", {"VESTRA_LOG_FLAGS=5", "VESTRA_LOG_CHILD_CHANGE=1"},
+    {"flags -1",
+     {"VESTRA_LOG_FLAGS=-1"},
+     kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>",
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {kBadFlags},
+     {}},
+    {"flags too large",
+     {"VESTRA_LOG_FLAGS=18446744073709551616"},
+     kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>",
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {kBadFlags},
+     {}},
+    {"flags read once",
+     {"VESTRA_LOG_FLAGS=5", "VESTRA_LOG_CHILD_CHANGE=1"},
      "flags=5 vflags=5 trace=1 merged=1 console=0 null=0 " + kDefaults + " path=<vestra.log>",
-     {"vestra.log"}, {}, "vestra.log", {"child line"}, {}},
-    {"path NUL", {"VESTRA_LOG_PATH=NUL"}, kAll + " console=0 null=1 " + kDefaults + " path=<NUL>",
-     {}, {"NUL", "vestra.log"}, "", {}, {"child line", "vestra log start!"}},
-    {"path /dev/null", {"VESTRA_LOG_PATH=/dev/null"},
-     kAll + " console=0 null=1 " + kDefaults + " path=</dev/null>", {}, {"vestra.log"}, "", {},
+     {"vestra.log"},
+     {},
+     "vestra.log",
+     {"child line"},
+     {}},
+    {"path NUL",
+     {"VESTRA_LOG_PATH=NUL"},
+     kAll + " console=0 null=1 " + kDefaults + " path=<NUL>",
+     {},
+     {"NUL", "vestra.log"},
+     "",
+     {},
+     {"child line", "vestra log start!"}},
+    {"path /dev/null",
+     {"VESTRA_LOG_PATH=/dev/null"},
+     kAll + " console=0 null=1 " + kDefaults + " path=</dev/null>",
+     {},
+     {"vestra.log"},
+     "",
+     {},
      {"child line"}},
-    {"path nul is a file", {"VESTRA_LOG_PATH=nul"},
-     kAll + " console=0 null=0 " + kDefaults + " path=<nul>", {"nul"}, {"vestra.log"}, "nul",
-     {"child line"}, {}},
-    {"plain growing file", {"VESTRA_LOG_PART_SIZE=0", "VESTRA_LOG_FILE_COUNT=1",
-                            "VESTRA_LOG_CHILD_LINES=40"},
-     kAll + " console=0 null=0 count=1 size=0 path=<vestra.log>", {}, {"vestra.1.log"},
-     "vestra.log", {"old line\n", "child line", "filler line 0039"}, {kFallback}, "old line\n"},
-    {"rotation", {"VESTRA_LOG_PART_SIZE=400", "VESTRA_LOG_FILE_COUNT=2",
-                  "VESTRA_LOG_CHILD_LINES=60"},
+    {"path nul is a file",
+     {"VESTRA_LOG_PATH=nul"},
+     kAll + " console=0 null=0 " + kDefaults + " path=<nul>",
+     {"nul"},
+     {"vestra.log"},
+     "nul",
+     {"child line"},
+     {}},
+    {"plain growing file",
+     {"VESTRA_LOG_PART_SIZE=0", "VESTRA_LOG_FILE_COUNT=1", "VESTRA_LOG_CHILD_LINES=40"},
+     kAll + " console=0 null=0 count=1 size=0 path=<vestra.log>",
+     {},
+     {"vestra.1.log"},
+     "vestra.log",
+     {"old line\n", "child line", "filler line 0039"},
+     {kFallback},
+     "old line\n"},
+    {"rotation",
+     {"VESTRA_LOG_PART_SIZE=400", "VESTRA_LOG_FILE_COUNT=2", "VESTRA_LOG_CHILD_LINES=60"},
      kAll + " console=0 null=0 count=2 size=400 path=<vestra.log>",
-     {"vestra.log", "vestra.1.log", "vestra.2.log"}, {"vestra.3.log"}, "vestra.log",
-     {kFactoryLine}, {}},
-    {"console wins over a path", {"VESTRA_DEBUG_CONSOLE=", "VESTRA_LOG_PATH=mine.log"},
-     kAll + " console=1 null=0 " + kDefaults + " path=<mine.log>", {}, {"mine.log"}, "",
-     {"vestra log start!", "child line"}, {kFallback}},
-    {"missing folder", {"VESTRA_LOG_PATH=no/such/folder/v.log"},
-     kAll + " console=0 null=0 " + kDefaults + " path=<no/such/folder/v.log>", {}, {"no"}, "",
-     {kFallback, "child line"}, {}},
-    {"empty path", {"VESTRA_LOG_PATH="}, kAll + " console=0 null=0 " + kDefaults + " path=<>",
-     {}, {"vestra.log"}, "", {kFallback, "child line"}, {}},
-    {"size refused by the file library", {"VESTRA_LOG_PART_SIZE=0"},
-     kAll + " console=0 null=0 count=2 size=0 path=<vestra.log>", {}, {}, "",
-     {kFallback, "child line"}, {}},
+     {"vestra.log", "vestra.1.log", "vestra.2.log"},
+     {"vestra.3.log"},
+     "vestra.log",
+     {kFactoryLine},
+     {}},
+    {"console wins over a path",
+     {"VESTRA_DEBUG_CONSOLE=", "VESTRA_LOG_PATH=mine.log"},
+     kAll + " console=1 null=0 " + kDefaults + " path=<mine.log>",
+     {},
+     {"mine.log"},
+     "",
+     {"vestra log start!", "child line"},
+     {kFallback}},
+    {"missing folder",
+     {"VESTRA_LOG_PATH=no/such/folder/v.log"},
+     kAll + " console=0 null=0 " + kDefaults + " path=<no/such/folder/v.log>",
+     {},
+     {"no"},
+     "",
+     {kFallback, "child line"},
+     {}},
+    {"empty path",
+     {"VESTRA_LOG_PATH="},
+     kAll + " console=0 null=0 " + kDefaults + " path=<>",
+     {},
+     {"vestra.log"},
+     "",
+     {kFallback, "child line"},
+     {}},
+    {"size refused by the file library",
+     {"VESTRA_LOG_PART_SIZE=0"},
+     kAll + " console=0 null=0 count=2 size=0 path=<vestra.log>",
+     {},
+     {},
+     "",
+     {kFallback, "child line"},
+     {}},
     {"bad count and size keep defaults",
      {"VESTRA_LOG_FILE_COUNT=abc", "VESTRA_LOG_PART_SIZE=4294967296"},
-     kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>", {"vestra.log"}, {},
+     kAll + " console=0 null=0 " + kDefaults + " path=<vestra.log>",
+     {"vestra.log"},
+     {},
      "vestra.log",
      {"invalid VESTRA_LOG_FILE_COUNT value `abc`, using default 2",
       "invalid VESTRA_LOG_PART_SIZE value `4294967296`, using default 10485760", "child line"},
@@ -272,8 +366,8 @@ class LogEnvironment : public testing::TestWithParam<LogEnvCase> {};
 
 TEST_P(LogEnvironment, ChildSeesItsSetUp) {
     const LogEnvCase& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("vestra-log-test-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vestra-log-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (!c.preexisting.empty()) std::ofstream(dir / "vestra.log") << c.preexisting;
@@ -326,14 +420,15 @@ TEST(LogSetup, BannerAndLineLayout) {
     EXPECT_EQ(count(text, "vestra log start!"), 1);
     EXPECT_EQ(count(text, kBadFlags), 2);
     EXPECT_TRUE(hasLine(text, "[child" + std::string(27, ' ') + "] [I] child line")) << text;
-    EXPECT_TRUE(hasLine(text, "[getLogFlags" + std::string(21, ' ') + "] [E] " + kBadFlags)) << text;
+    EXPECT_TRUE(hasLine(text, "[getLogFlags" + std::string(21, ' ') + "] [E] " + kBadFlags))
+        << text;
     fs::remove_all(dir);
 }
 
 // A log file's lines wait in its buffer, but not for long: a warning, a second's gap, a clock
 // set back, a flush or the sink's end write them out; rotation loses none.
 class BufferedLogFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("vestra-log-buffer-" + std::to_string(::getpid()));
         fs::remove_all(dir_);

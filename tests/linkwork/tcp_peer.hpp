@@ -10,7 +10,7 @@ namespace linkwork_test {
 // transport under test connects into the listen backlog, so the test takes the connection with
 // accept() afterwards and plays the peer from its own thread: no peer thread, no sleeps.
 class TcpListener {
-public:
+  public:
     explicit TcpListener(const std::string& address = "127.0.0.1", int backlog = 4);
     ~TcpListener();
     TcpListener(const TcpListener&) = delete;
@@ -20,7 +20,7 @@ public:
     std::uint16_t port() const { return port_; }
     int accept();  // the peer's descriptor, -1 when nothing connects within 2 s
 
-private:
+  private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };

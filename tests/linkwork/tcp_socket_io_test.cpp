@@ -1,3 +1,6 @@
+#include "linkwork/tcp_socket_io.hpp"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
@@ -6,9 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "linkwork/tcp_socket_io.hpp"
 #include "tests/linkwork/log_capture.hpp"
 #include "tests/linkwork/tcp_peer.hpp"
 

@@ -1,12 +1,11 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <optional>
-#include <string>
-#include <vector>
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
-#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
@@ -137,26 +136,53 @@ TEST(UriParts, SerialLineSettings) {
     };
     const std::vector<Case> cases = {
         {"", 4800, StopBits::OneStop, Parity::NoParity, {"Empty baudrate, using default: 4800 "}},
-        {"baudrate=", 4800, StopBits::OneStop, Parity::NoParity,
+        {"baudrate=",
+         4800,
+         StopBits::OneStop,
+         Parity::NoParity,
          {"Empty baudrate, using default: 4800 "}},
-        {"baudrate=115200&stopbits=one-half&parity=space", 115200, StopBits::OneAndHalfStop,
-         Parity::SpaceParity, {}},
-        {"baudrate=115200abc&stopbits=2&parity=mark", 115200, StopBits::TwoStop,
-         Parity::MarkParity, {}},
-        {"baudrate=%20+9600&stopbits=1.5&parity=odd", 9600, StopBits::OneAndHalfStop,
-         Parity::OddParity, {}},
+        {"baudrate=115200&stopbits=one-half&parity=space",
+         115200,
+         StopBits::OneAndHalfStop,
+         Parity::SpaceParity,
+         {}},
+        {"baudrate=115200abc&stopbits=2&parity=mark",
+         115200,
+         StopBits::TwoStop,
+         Parity::MarkParity,
+         {}},
+        {"baudrate=%20+9600&stopbits=1.5&parity=odd",
+         9600,
+         StopBits::OneAndHalfStop,
+         Parity::OddParity,
+         {}},
         {"baudrate=9600&stopbits=two&parity=even", 9600, StopBits::TwoStop, Parity::EvenParity, {}},
         {"baudrate=9600&stopbits=1&parity=none", 9600, StopBits::OneStop, Parity::NoParity, {}},
-        {"baudrate=abc", 4800, StopBits::OneStop, Parity::NoParity,
+        {"baudrate=abc",
+         4800,
+         StopBits::OneStop,
+         Parity::NoParity,
          {"Empty/bad baudrate `abc`", "Using default `4800`"}},
         // A minus sign or a rate beyond a signed 32-bit number is refused, never wrapped.
-        {"baudrate=-9600", 4800, StopBits::OneStop, Parity::NoParity,
+        {"baudrate=-9600",
+         4800,
+         StopBits::OneStop,
+         Parity::NoParity,
          {"Empty/bad baudrate `-9600`", "Using default `4800`"}},
-        {"baudrate=4294967296", 4800, StopBits::OneStop, Parity::NoParity,
+        {"baudrate=4294967296",
+         4800,
+         StopBits::OneStop,
+         Parity::NoParity,
          {"Empty/bad baudrate `4294967296`", "Using default `4800`"}},
-        {"baudrate=3000000000", 4800, StopBits::OneStop, Parity::NoParity,
+        {"baudrate=3000000000",
+         4800,
+         StopBits::OneStop,
+         Parity::NoParity,
          {"Empty/bad baudrate `3000000000`", "Using default `4800`"}},
-        {"baudrate=9600&parity=EVEN&stopbits=ONE", 9600, StopBits::OneStop, Parity::NoParity,
+        {"baudrate=9600&parity=EVEN&stopbits=ONE",
+         9600,
+         StopBits::OneStop,
+         Parity::NoParity,
          {"Bad stopbits `ONE`", "Using default `one`", "Bad parity `EVEN`",
           "Using default `none`"}},
     };
@@ -194,20 +220,25 @@ TEST(CreateFromURI, SchemesAndTheirLogLines) {
         {"stub", Kind::Stub, {}},
         {"COM3", Kind::Stub, {"io_url looks bad: COM3"}},
         {"serial://COM3\\x", Kind::Stub, {"io_url looks bad: serial://COM3\\x"}},
-        {"stub://x", Kind::Stub,
+        {"stub://x",
+         Kind::Stub,
          {"io_url looks good: stub://x", "type: stub", "path: x",
           "invalid uri scheme: stub, returning stub iolayer"}},
-        {"TCP://host:7778", Kind::Stub,
+        {"TCP://host:7778",
+         Kind::Stub,
          {"io_url looks good: TCP://host:7778", "type: TCP", "path: host",
           "invalid uri scheme: TCP, returning stub iolayer"}},
-        {"tcp://127.0.0.1:7000?timeout=5000", Kind::Tcp,
-         {"io_url looks good: tcp://127.0.0.1:7000?timeout=5000", "type: tcp",
-          "path: 127.0.0.1"}},
-        {"ssl://127.0.0.1:7000", Kind::Ssl,
+        {"tcp://127.0.0.1:7000?timeout=5000",
+         Kind::Tcp,
+         {"io_url looks good: tcp://127.0.0.1:7000?timeout=5000", "type: tcp", "path: 127.0.0.1"}},
+        {"ssl://127.0.0.1:7000",
+         Kind::Ssl,
          {"io_url looks good: ssl://127.0.0.1:7000", "type: ssl", "path: 127.0.0.1"}},
-        {"tls://127.0.0.1", Kind::Ssl,
+        {"tls://127.0.0.1",
+         Kind::Ssl,
          {"io_url looks good: tls://127.0.0.1", "type: tls", "path: 127.0.0.1"}},
-        {"serial:ttyS0?baudrate=9600", Kind::Serial,
+        {"serial:ttyS0?baudrate=9600",
+         Kind::Serial,
          {"io_url looks good: serial:ttyS0?baudrate=9600", "type: serial", "path: ttyS0"}},
     };
     for (const auto& c : cases) {
@@ -298,8 +329,7 @@ TEST(CreateFromURI, TlsVerificationSwitch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         LogCapture capture;
-        const auto io =
-            IoLayer::createFromURI("tls://127.0.0.1:" + std::to_string(port) + c.query);
+        const auto io = IoLayer::createFromURI("tls://127.0.0.1:" + std::to_string(port) + c.query);
         io->setTimeout(2000);
         EXPECT_FALSE(io->open());
         EXPECT_EQ(contains(capture.textsOf("SslSocketIO_"), "empty/invalid ca_cert path"),

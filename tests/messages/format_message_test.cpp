@@ -1,11 +1,10 @@
+#include "messages/format_message.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include <fmt/format.h>
-
-#include "messages/format_message.hpp"
 
 namespace vestra {
 namespace {
@@ -16,7 +15,8 @@ TEST(FormatMessage, FillsReplacementFieldsOfEachArgumentShape) {
     EXPECT_EQ(formatMessage(14, kLanguageRussian, kopecks / 100, kopecks % 100), "123,05");
     EXPECT_EQ(formatMessage(14, kLanguageEnglish, std::uint64_t{0}, std::uint64_t{7}), "0.07");
     EXPECT_EQ(formatMessage(10, kLanguageEnglish, "TagID"), "Invalid property TagID");
-    EXPECT_EQ(formatMessage(10, kLanguageRussian, std::string("row")), "Неверное значение свойства row");
+    EXPECT_EQ(formatMessage(10, kLanguageRussian, std::string("row")),
+              "Неверное значение свойства row");
     EXPECT_EQ(formatMessage(9, kLanguageEnglish, std::uint16_t{1008}), "Unknown tag 1008");
     EXPECT_EQ(formatMessage(4, kLanguageEnglish, std::int64_t{15000}), "Using default `15000`");
     EXPECT_EQ(formatMessage(6, kLanguageRussian, "x"), "Осутствует/некорректный таймаут `x`");

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "messages/language.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "messages/language.hpp"
 #include "messages/message_catalogue.hpp"
 
 // getLanguage decides once per process, so this program calls it only in forked children.
@@ -25,8 +25,10 @@ TEST(Language, EnvironmentValue) {
         std::optional<int> expected;
     };
     const Case cases[] = {
-        {"ru_RU.UTF-8", kRu}, {"en", kEn},          {"en_ru", kRu},        {"ru", kRu},
-        {"xxenxx", kEn},      {"RU", std::nullopt}, {"EN", std::nullopt},  {"", std::nullopt},
+        {"ru_RU.UTF-8", kRu},    {"en", kEn},
+        {"en_ru", kRu},          {"ru", kRu},
+        {"xxenxx", kEn},         {"RU", std::nullopt},
+        {"EN", std::nullopt},    {"", std::nullopt},
         {"de_DE", std::nullopt}, {nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -40,12 +42,20 @@ TEST(Language, LocaleName) {
         int expected;
     };
     const Case cases[] = {
-        {"Russian_Russia.1251", kRu}, {"ru-RU", kRu}, {"ru_RU.UTF-8", kRu}, {"RU", kRu},
-        {"English_United States.1252", kEn}, {"C", kEn}, {"C.UTF-8", kEn}, {"", kEn}, {"r", kEn},
+        {"Russian_Russia.1251", kRu},
+        {"ru-RU", kRu},
+        {"ru_RU.UTF-8", kRu},
+        {"RU", kRu},
+        {"English_United States.1252", kEn},
+        {"C", kEn},
+        {"C.UTF-8", kEn},
+        {"", kEn},
+        {"r", kEn},
         {"en_RU", kEn},
         // Mixed categories: the messages category decides, else the character type.
         {"LC_CTYPE=ru_RU.UTF-8;LC_NUMERIC=C;LC_TIME=C;LC_COLLATE=C;LC_MONETARY=C;"
-         "LC_MESSAGES=ru_RU.UTF-8;LC_PAPER=C", kRu},
+         "LC_MESSAGES=ru_RU.UTF-8;LC_PAPER=C",
+         kRu},
         {"LC_CTYPE=ru_RU.UTF-8;LC_NUMERIC=C;LC_MESSAGES=C", kEn},
         {"LC_CTYPE=ru_RU.UTF-8;LC_NUMERIC=C", kRu},
         {"LC_CTYPE=C;LC_MESSAGES=ru_RU.UTF-8", kRu},
@@ -67,7 +77,9 @@ TEST(Language, EnvironmentDecidesBeforeTheLocale) {
 }
 
 TEST(Language, LocaleThatCannotBeMadeSelectsRussian) {
-    auto failing = []() -> std::string { throw std::runtime_error("locale::facet::_S_create_c_locale"); };
+    auto failing = []() -> std::string {
+        throw std::runtime_error("locale::facet::_S_create_c_locale");
+    };
     EXPECT_EQ(decideLanguage(nullptr, failing), kRu);
     EXPECT_EQ(decideLanguage("EN", failing), kRu);
     EXPECT_EQ(decideLanguage("en", failing), kEn);
@@ -79,7 +91,10 @@ int languageInChild(const char* vestraLang, const char* lcAll) {
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
-        if (vestraLang) setenv("VESTRA_LANG", vestraLang, 1); else unsetenv("VESTRA_LANG");
+        if (vestraLang)
+            setenv("VESTRA_LANG", vestraLang, 1);
+        else
+            unsetenv("VESTRA_LANG");
         setenv("LC_ALL", lcAll, 1);
         std::vector<std::thread> threads;
         std::vector<int> seen(4, -1);

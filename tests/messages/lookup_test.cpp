@@ -85,17 +85,23 @@ TEST(MessageLookup, TextsAndDefaults) {
         {"deviceCodeName", deviceCodeName, 11, kEn, "Unknown device code"},
         {"deviceCodeName", deviceCodeName, -1, kRu, "Неизвестный код устройства"},
         // Registers.
-        {"cashRegisterName", cashRegisterName, 5, kEn, "Buys accumulation in 2 department in receipt"},
-        {"cashRegisterName", cashRegisterName, 121, kEn, "Sales accumulation in 1 department in day"},
-        {"cashRegisterName", cashRegisterName, 169, kEn, "Sales accumulation in 13 department in receipt"},
+        {"cashRegisterName", cashRegisterName, 5, kEn,
+         "Buys accumulation in 2 department in receipt"},
+        {"cashRegisterName", cashRegisterName, 121, kEn,
+         "Sales accumulation in 1 department in day"},
+        {"cashRegisterName", cashRegisterName, 169, kEn,
+         "Sales accumulation in 13 department in receipt"},
         {"cashRegisterName", cashRegisterName, 253, kEn, "No description"},
         {"cashRegisterName", cashRegisterName, 256, kEn, "Unknown error"},
         {"cashRegisterName", cashRegisterName, -1, kRu, "Неопознанная ошибка"},
         {"extendedCashRegisterName", extendedCashRegisterName, 4192, kEn,
          "Tax 18/118 turnover of sales in receipt"},
-        {"extendedCashRegisterName", extendedCashRegisterName, 4226, kEn, "Unknown cash register number"},
-        {"extendedCashRegisterName", extendedCashRegisterName, 4095, kRu, "Неизвестный денежный регистр"},
-        {"operationRegisterName", operationRegisterName, 5, kEn, "Receipt buy count in department 2"},
+        {"extendedCashRegisterName", extendedCashRegisterName, 4226, kEn,
+         "Unknown cash register number"},
+        {"extendedCashRegisterName", extendedCashRegisterName, 4095, kRu,
+         "Неизвестный денежный регистр"},
+        {"operationRegisterName", operationRegisterName, 5, kEn,
+         "Receipt buy count in department 2"},
         {"operationRegisterName", operationRegisterName, 200, kRu,
          "Общее количество чеков коррекции прихода"},
         {"operationRegisterName", operationRegisterName, 200, kEn, "Not used"},
@@ -142,11 +148,14 @@ TEST(MessageLookup, RegisterLookupsKeepTheirOwnTablesWhateverTheOrder) {
 }
 
 TEST(MessageLookup, NeverNullNeverEmptyOverWideKeyRanges) {
-    const Lookup lookups[] = {errorText,          logicErrorText,           commandName,
-                              modeLookup,         advancedModeLookup,       deviceCodeName,
-                              cashRegisterName,   extendedCashRegisterName, operationRegisterName,
+    const Lookup lookups[] = {errorText,         logicErrorText,           commandName,
+                              modeLookup,        advancedModeLookup,       deviceCodeName,
+                              cashRegisterName,  extendedCashRegisterName, operationRegisterName,
                               modelParameterName};
-    const std::pair<int, int> ranges[] = {{-600, 600}, {4000, 4300}, {0xFE00, 0xFFFF}, {INT32_MIN, INT32_MIN + 2},
+    const std::pair<int, int> ranges[] = {{-600, 600},
+                                          {4000, 4300},
+                                          {0xFE00, 0xFFFF},
+                                          {INT32_MIN, INT32_MIN + 2},
                                           {INT32_MAX - 2, INT32_MAX}};
     for (Lookup lookup : lookups) {
         for (int lang : {kEn, kRu, -1, 2}) {
@@ -172,8 +181,8 @@ TEST(MessageLookup, ConcurrentFirstUseGivesTheSameTexts) {
     std::vector<std::string> seen(8);
     for (std::size_t i = 0; i < seen.size(); ++i) {
         threads.emplace_back([&seen, i] {
-            seen[i] = std::string(errorText(80, kRu)) + "|" + operationRegisterName(203, kRu) + "|" +
-                      commandName(0xFF72, kEn);
+            seen[i] = std::string(errorText(80, kRu)) + "|" + operationRegisterName(203, kRu) +
+                      "|" + commandName(0xFF72, kEn);
         });
     }
     for (auto& t : threads) t.join();

@@ -27,8 +27,12 @@ TEST(CodePageTest, Cp1251ToUtf8) {
 
 TEST(CodePageTest, Utf8ToCp1251) {
     const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
-    const std::string chinese = "a\xE4\xB8\xAD" "b";
-    const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+    const std::string chinese =
+        "a\xE4\xB8\xAD"
+        "b";
+    const std::string emoji =
+        "a\xF0\x9F\x98\x80"
+        "b";
     const struct {
         const char* name;
         std::string in;
@@ -86,8 +90,12 @@ TEST(CodePageTest, Cp866GoesThroughCp1251) {
     const std::string privetCp866 = "\x8F\xE0\xA8\xA2\xA5\xE2";
     EXPECT_EQ(utf8ToCp866(privetUtf8), privetCp866);
     EXPECT_EQ(cp866ToUtf8(privetCp866), privetUtf8);
-    EXPECT_EQ(utf8ToCp866("a\xE4\xB8\xAD" "b"), "a b");
-    EXPECT_EQ(utf8ToCp866("a\xF0\x9F\x98\x80" "b"), "");
+    EXPECT_EQ(utf8ToCp866("a\xE4\xB8\xAD"
+                          "b"),
+              "a b");
+    EXPECT_EQ(utf8ToCp866("a\xF0\x9F\x98\x80"
+                          "b"),
+              "");
 }
 
 }  // namespace code_page_test

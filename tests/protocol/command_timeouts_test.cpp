@@ -11,7 +11,6 @@
 namespace vestra {
 namespace command_timeouts_test {
 
-
 TEST(CommandTimeouts, ParsesCodeTimeoutPairs) {
     struct Case {
         const char* text;

@@ -21,7 +21,6 @@ using vestra_test::Bytes;
 using vestra_test::ScriptedDevice;
 using vestra_test::ScriptedIo;
 
-
 std::unique_ptr<ProtocolV1> makeV1(const std::shared_ptr<ScriptedDevice>& device) {
     return std::make_unique<ProtocolV1>(std::make_unique<ScriptedIo>(device));
 }

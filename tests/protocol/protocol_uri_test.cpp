@@ -15,7 +15,6 @@
 namespace vestra {
 namespace protocol_uri_test {
 
-
 TEST(ProtocolUri, BuildsTheProtocolTheUriNamesWithItsSettings) {
     struct Case {
         const char* uri;

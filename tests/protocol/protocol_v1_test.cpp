@@ -28,7 +28,6 @@ using vestra_test::RawCommand;
 using vestra_test::ScriptedDevice;
 using vestra_test::v1Frame;
 
-
 struct V1 : vestra_test::ScriptedProtocol<ProtocolV1, 400> {
     using ScriptedProtocol::ScriptedProtocol;
 

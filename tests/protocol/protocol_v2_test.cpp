@@ -26,7 +26,6 @@ using vestra_test::ScriptedDevice;
 using vestra_test::v2CrcOf;
 using vestra_test::v2Packet;
 
-
 struct V2 : vestra_test::ScriptedProtocol<ProtocolV2, 300> {
     using ScriptedProtocol::ScriptedProtocol;
 

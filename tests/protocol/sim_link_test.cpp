@@ -23,7 +23,6 @@
 namespace vestra {
 namespace sim_link_test {
 
-
 // 0x10 with the operator password; the answer's first field is the operator's number.
 class ShortStatusCommand : public BaseCommand {
   public:

@@ -38,7 +38,6 @@ using vestra_test::Bytes;
 using vestra_test::RawCommand;
 using vestra_test::v2Packet;
 
-
 // Takes the whole answer as it stands in the reply stream.
 struct WholeAnswer : BaseResponse {
     static bool fillFields(ByteStream& stream, std::uint16_t expected, WholeAnswer& r) {

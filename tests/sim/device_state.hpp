@@ -173,7 +173,7 @@ struct DeviceState {
     std::uint8_t printBufferLineLength = 33;
     std::vector<std::pair<std::uint8_t, std::string>> printBuffer;
     std::map<std::uint8_t, std::vector<std::uint8_t>> customGlyphs;  // FE 03, as received
-    std::uint32_t customFontResets = 0;                               // FE 0A
+    std::uint32_t customFontResets = 0;                              // FE 0A
     bool blockingMode = false;
     std::uint32_t rebootCount = 0;
     bool dfuMode = false;
@@ -254,7 +254,7 @@ struct DeviceState {
           // Row 1: password 1, name "Кассир 1" in cp1251, zero-padded to the field.
           {{{1, 1}, {0x01, 0x00, 0x00, 0x00}},
            {{1, 2}, {0xCA, 0xE0, 0xF1, 0xF1, 0xE8, 0xF0, 0x20, 0x31, 0, 0, 0,
-                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}}},
+                     0,    0,    0,    0,    0,    0,    0,    0,    0, 0}}}}},
         // Row 1, field 7: a device function switch; field 12: the contacts kept off the
         // receipt (bit 3 the buyer's, bit 4 the sender's).
         {17, {"Regional settings", 1, numberFields(12), {}}},

@@ -29,9 +29,9 @@ sim::DeviceState archiveState() {
     sim::storeFsDocument(
         s.fs, 7, 3,
         concat({sim::tlvNumber(1040, 7, 4),
-             sim::tlvStruct(1059, {sim::tlvText(1030, "\x95\xAB\xA5\xA1"),
-                                   sim::tlv(1162, Bytes{0x44, 0x4D, 0, 0, 0, 0, 0, 1, 0x41})}),
-             sim::tlvNumber(1020, 7538, 0)}));
+                sim::tlvStruct(1059, {sim::tlvText(1030, "\x95\xAB\xA5\xA1"),
+                                      sim::tlv(1162, Bytes{0x44, 0x4D, 0, 0, 0, 0, 0, 1, 0x41})}),
+                sim::tlvNumber(1020, 7538, 0)}));
     s.fs.tlvPortion = 20;
     return s;
 }

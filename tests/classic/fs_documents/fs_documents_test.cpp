@@ -41,7 +41,8 @@ TEST(FsDocuments, FindDocumentWritesTheHeadAndTheFieldsOfItsType) {
         Bytes tail;
         std::function<void(classic_interface&)> check;
     };
-    const Bytes registration = concat({text("7707083893", 12), text("0000000001012345", 20), {2, 5}});
+    const Bytes registration =
+        concat({text("7707083893", 12), text("0000000001012345", 20), {2, 5}});
     const Case cases[] = {
         {"registration, long", 1, concat({registration, {0x21}, text("7704211201", 12)}),
          [](classic_interface& c) {

@@ -19,9 +19,9 @@ namespace vestra {
 namespace tlv_builder_test {
 
 using test::Bytes;
+using test::bytesOf;
 using test::concat;
 using test::le;
-using test::bytesOf;
 using test::tlvBytes;
 
 constexpr std::uint64_t kMinusOne = std::numeric_limits<std::uint64_t>::max();

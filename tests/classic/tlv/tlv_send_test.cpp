@@ -13,9 +13,9 @@ namespace vestra {
 namespace tlv_send_test {
 
 using test::Bytes;
+using test::bytesOf;
 using test::concat;
 using test::le;
-using test::bytesOf;
 using test::TlvBench;
 using test::tlvBytes;
 

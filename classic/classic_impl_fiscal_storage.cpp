@@ -1,6 +1,10 @@
-// Fiscal storage: its status, the registration and closing reports, and the older fiscalisation
-// of the device with its read-back.
+// Fiscal storage outside a receipt: its status, the registration and closing reports, opening
+// and closing the day (by hand and on the way into a receipt), cancelling a document, and the
+// older fiscalisation of the device with its read-back.
+#include <fmt/format.h>
+
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -12,11 +16,18 @@
 #include "commands/marking_commands.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/status_commands.hpp"
+#include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
+#include "protocol/exceptions.hpp"
 
 namespace vestra {
+
+// Fiscal storage: its status, the registration and closing reports, and the older fiscalisation
+// of the device with its read-back.
+
 namespace {
 
 using Impl = classic_interface::Impl;
@@ -195,6 +206,89 @@ void classic_interface::Impl::GetFiscalizationParameters() {
     INN.set(std::to_string(r.inn));
     SessionNumber.set(r.sessionNumber);
     Date.set(dmyToTime(r.date));
+}
+
+// Opening and closing the day, and the driver information written at every opening.
+
+namespace {
+
+// Where the device keeps the name and version of the driver that last opened the day.
+constexpr std::uint8_t kDriverInfoTable = 25;
+constexpr std::uint16_t kDriverInfoRow = 1;
+constexpr std::uint8_t kDriverInfoField = 1;
+// Devices of this kind have no such table.
+constexpr int kModelKindWithoutDriverInfo = 1;
+
+std::string utcNowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    gmtime_r(&now, &fields);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%FT%TZ", &fields);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+void classic_interface::Impl::writeDriverInfo() {
+    try {
+        if (device->getDeviceProperties().getModelKind() == kModelKindWithoutDriverInfo) return;
+        const std::string text = fmt::format("vestra {} {}", kDriverVersion, utcNowText());
+        device->getTables().writeTableString(kDriverInfoTable, kDriverInfoRow, kDriverInfoField,
+                                             text, DeviceContext::kSysAdmin);
+    } catch (const std::exception& error) {
+        logger->warn("unable to write driver info to tables: {}", error.what());
+    } catch (...) {
+        logger->warn("unable to write driver info to tables: {}", "unknown reason");
+    }
+}
+
+void classic_interface::Impl::OpenSession() {
+    writeDriverInfo();
+    const BaseOperatorNumberResponse answer = device->getNative().openSession();
+    checkResult(answer);
+    OperatorNumber.set(answer.operatorNumber);
+}
+
+void classic_interface::Impl::FNCloseSession() {
+    const BaseOperatorNumberResponse answer = device->getNative().printReportWithCleaning();
+    checkResult(answer);
+    OperatorNumber.set(answer.operatorNumber);
+}
+
+// Opening the day on the way into a receipt, and the one fiscal-storage command that needs it.
+
+namespace {
+
+constexpr std::uint8_t kModeMask = 0x0F;
+constexpr std::uint8_t kModeDayClosed = 4;
+
+}  // namespace
+
+void classic_interface::Impl::autoOpenSession() {
+    if (!AutoOpenSession.get()) return;
+    const ReadShortStatusCommandFields status = device->getNative().readShortStatus();
+    checkResult(status);
+    OperatorNumber.set(status.operatorNumber);
+    if ((status.mode & kModeMask) != kModeDayClosed) return;
+
+    logger->debug("OpenSession because of AutoOpenSession is true");
+    try {
+        OpenSession();
+    } catch (const Exception& error) {
+        // Devices that open the day by themselves with the first receipt refuse E0 with 55.
+        if (error.code() != result::kCommandNotSupported) {
+            logger->error("auto OpenSession failed");
+            throw;
+        }
+        logger->warn("OpenSession is not supported");
+    }
+    WaitForPrinting();
+}
+
+void classic_interface::Impl::FNBeginCorrectionReceipt() {
+    autoOpenSession();
+    checkResult(device->getNative().beginFsCorrectionReceipt());
 }
 
 }  // namespace vestra

@@ -142,6 +142,15 @@ void classic_interface::Impl::checkOperatorResult(const BaseOperatorNumberRespon
     OperatorNumber.set(response.operatorNumber);
 }
 
+void classic_interface::Impl::runOperatorCommand(
+    BaseOperatorNumberResponse (NativeFiscalPrinter::*command)()) {
+    checkOperatorResult((device->getNative().*command)());
+}
+
+void classic_interface::Impl::runCommand(BaseResponse (NativeFiscalPrinter::*command)()) {
+    checkResult((device->getNative().*command)());
+}
+
 void classic_interface::Impl::updateConnected() {
     Connected.set(device->getNative().getProtocol().isConnected());
 }

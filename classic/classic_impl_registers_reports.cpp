@@ -19,15 +19,6 @@ constexpr std::int32_t kLastDeviceCode = 7;
 
 }  // namespace
 
-void classic_interface::Impl::runOperatorCommand(
-    BaseOperatorNumberResponse (NativeFiscalPrinter::*command)()) {
-    checkOperatorResult((device->getNative().*command)());
-}
-
-void classic_interface::Impl::runCommand(BaseResponse (NativeFiscalPrinter::*command)()) {
-    checkResult((device->getNative().*command)());
-}
-
 void classic_interface::Impl::writeSessionRange(const RangedFiscalReportResponse& range) {
     FirstSessionDate.set(dmyToTime(range.firstSessionDate));
     LastSessionDate.set(dmyToTime(range.lastSessionDate));

@@ -1,11 +1,16 @@
-// Setters that do more than store: the passwords handed to the device object, the automatic
-// OFD exchange, and the hexadecimal twins kept in step with their partners.
+// The Set_ operations that do more than store (the Hooked rows of classic_properties.def) and the
+// one Get_ of a Shared row: the passwords handed to the device object, the automatic OFD
+// exchange, the hexadecimal twins kept in step with their partners, and the connection
+// properties kept in step with ConnectionURI.
 #include <span>
 #include <string>
 
+#include "classic/classic_enums.hpp"
 #include "classic/classic_interface_impl.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "linkwork/serial_port_name.hpp"
 #include "protocol/hex_text.hpp"
+#include "protocol/protocol_uri.hpp"
 
 namespace vestra {
 namespace {
@@ -116,6 +121,82 @@ void classic_interface::Impl::setLineDataHex(const std::string& value) {
 void classic_interface::Impl::updateDataBlock(const std::string& bytes) {
     DataBlock.set(bytes);
     DataBlockHex.set(hexText(bytesOf(bytes)));
+}
+
+// ---- the setters of the connection properties ----
+
+void classic_interface::Impl::setConnectionType(vestra::ConnectionType value) {
+    if (value != vestra::ConnectionType::Local && value != vestra::ConnectionType::Tcp) {
+        logger->warn("ConnectionType out of range. only [Local, Tcp] are valid");
+    }
+    ConnectionType.set(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setComNumber(std::int32_t value) {
+    ComNumber.assign(value);
+    ComPath.assign(linkwork::comPortPrefix() + std::to_string(value));
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setComputerName(const std::string& value) {
+    ComputerName.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setIPAddress(const std::string& value) {
+    IPAddress.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setUseIPAddress(bool value) {
+    UseIPAddress.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setTCPPort(std::int32_t value) {
+    TCPPort.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setBaudRate(std::int32_t value) {
+    BaudRate.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setTimeout(std::int32_t value) {
+    Timeout.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setProtocolType(std::int32_t value) {
+    ProtocolType.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setPortNumber(std::int32_t value) {
+    PortNumber.assign(value);
+    updateConnectionURI();
+}
+
+void classic_interface::Impl::setConnectionURI(const std::string& value) {
+    if (!isConnectUriValid(value)) return;
+    ConnectionURI.set(value);
+    updateConnectionURIRelatedProperties();
+}
+
+void classic_interface::Impl::setConnected(bool value) {
+    if (Connected.get() == value) return;
+    if (value) {
+        Connect();
+    } else {
+        Disconnect();
+    }
+}
+
+void classic_interface::Impl::setReconnectPort(bool value) {
+    ReconnectPort.assign(value);
+    device->setAutoReconnect(value);
 }
 
 }  // namespace vestra

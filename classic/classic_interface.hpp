@@ -37,6 +37,10 @@ class classic_interface {
     // The instance's state, for the method bodies and for tests.
     Impl& impl() { return *impl_; }
 
+    // Get_<Name> of every property and Set_<Name> of every settable one, made from the rows of
+    // classic/classic_properties.def by VESTRA_CLASSIC_PROPERTY through the
+    // VESTRA_CLASSIC_SET_* macros below (a search for Get_ECRMode or Set_BaudRate ends here);
+    // classic_interface.cpp defines them with the same macro.
 #define VESTRA_CLASSIC_SET_ReadOnly(name, kind)
 #define VESTRA_CLASSIC_SET_Settable(name, kind) \
     void Set_##name(PropertyParam<PropertyKind::kind> value);
@@ -50,6 +54,8 @@ class classic_interface {
 #undef VESTRA_CLASSIC_SET_Settable
 #undef VESTRA_CLASSIC_SET_ReadOnly
 
+    // One member per row of classic/classic_methods.def, made by VESTRA_CLASSIC_METHOD; its body
+    // is the Impl member that the row names.
 #define VESTRA_CLASSIC_METHOD(name, state, body) int name();
 #include "classic/classic_methods.def"
 #undef VESTRA_CLASSIC_METHOD

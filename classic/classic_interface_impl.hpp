@@ -2,7 +2,8 @@
 
 // The state behind one classic interface: every property cell, the device object, the logger,
 // the written-names bookkeeping and the little method state that lives between calls. Method
-// bodies are members named after their methods; each family lives in its own file.
+// bodies are members named after their methods; the bodies of one family of methods share one
+// file (classic_impl_<family>.cpp), which the family's section below names.
 
 #include <spdlog/logger.h>
 
@@ -67,7 +68,7 @@ class classic_interface::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // ---- the call protocol ----
+    // ---- the call protocol (classic_impl_core.cpp) ----
 
     // Runs one method: trace, body, result reporting; never throws.
     int runMethod(const char* name, void (Impl::*body)());
@@ -78,6 +79,10 @@ class classic_interface::Impl {
     void checkResult(const BaseResponse& response);
     void checkResult(CommandResult result);
     void checkOperatorResult(const BaseOperatorNumberResponse& response);
+    // Sends a command that answers with the operator number; checked, OperatorNumber written.
+    void runOperatorCommand(BaseOperatorNumberResponse (NativeFiscalPrinter::*command)());
+    // Sends a command without answer fields and checks it.
+    void runCommand(BaseResponse (NativeFiscalPrinter::*command)());
     void updateConnected();
     void refreshConnected();
     [[noreturn]] void notSupported();
@@ -88,28 +93,12 @@ class classic_interface::Impl {
     // text in ErrorDescription too. Then Connected is refreshed.
     int reportFailure(CommandResult failure, const std::string& text);
     void setWrittenCallback(std::function<void(const std::string&)> callback);
-
-    // ---- connection ----
-
-    void Connect();
-    void Disconnect();
-    void logDeviceMetrics();
-    void updateConnectionURI();
-    void updateConnectionURIRelatedProperties();
-
-    // ---- method bodies ----
-
+    // The whole of ClearResult is the call protocol around this empty body.
     void ClearResult() {}
-    void Beep();
-    void GetECRStatus();
-    void GetShortECRStatus();
-    void GetDeviceMetrics();
-    void ReadModelParamDescription();
-    void ReadModelParamValue();
-    void ReadSerialNumber();
-    void ReadLoaderVersion();
 
-    // Receipt items and discounts
+    // ---- method bodies, one section per family, each naming the file of its bodies ----
+
+    // Receipts: items and discounts, closing (classic_impl_receipts.cpp)
     void Sale();
     void Buy();
     void ReturnSale();
@@ -125,19 +114,38 @@ class classic_interface::Impl {
     void SysAdminCancelCheck();
     void CashIncome();
     void CashOutcome();
-
-    // Receipt closing
     void CloseCheck();
     void CloseCheckEx();
 
-    // Fiscal-storage operations and correction receipts
+    // Fiscal-storage receipts and TLV: operations and correction receipts
+    // (classic_impl_fs_receipts_tlv_operations.cpp)
     void FNOperation();
     void FNCloseCheckEx();
     void FNOpenCheckCorrection();
     void FNBuildCorrectionReceipt();
     void FNBuildCorrectionReceipt2();
+    // Binds the measure and fractional-quantity tags to the current item, through the Tag*
+    // properties.
+    void sendItemQuantityTags();
 
-    // Fiscal storage status, sessions and fiscalisation
+    // Fiscal-storage receipts and TLV: TLV tags (classic_impl_fs_receipts_tlv_tags.cpp)
+    void FNBeginSTLVTag();
+    void FNAddTag();
+    void FNSendSTLVTag();
+    void FNSendSTLVTagOperation();
+    void FNSendTLV();
+    void FNSendTLVOperation();
+    void FNSendTag();
+    void FNSendTagOperation();
+    void GetTagAsTLV();
+    void FNSendUserAttribute();
+    void DecodeTLVData();
+    // The tag the Tag* properties describe; none for type 8 (STLV).
+    std::unique_ptr<tlv::AbstractTLV> makeTagFromProperties();
+    // Drops the STLV under construction.
+    void discardStlv();
+
+    // Fiscal storage: status, sessions and fiscalisation (classic_impl_fiscal_storage.cpp)
     void FNGetStatus();
     void FNGetSerial();
     void FNGetVersion();
@@ -163,8 +171,12 @@ class classic_interface::Impl {
     void FNResetState();
     void Fiscalization();
     void GetFiscalizationParameters();
+    // Opens the day before a receipt operation when AutoOpenSession asks for it.
+    void autoOpenSession();
+    // Writes the driver information into its device table; warns, never fails.
+    void writeDriverInfo();
 
-    // Fiscal storage documents and archive
+    // Documents and archive (classic_impl_documents_archive.cpp)
     void FNFindDocument();
     void FNGetDocumentAsString();
     void FNGetFiscalizationResult();
@@ -177,20 +189,7 @@ class classic_interface::Impl {
     void FNReadArchiveItem();
     void FNSaveArchive();
 
-    // TLV tags
-    void FNBeginSTLVTag();
-    void FNAddTag();
-    void FNSendSTLVTag();
-    void FNSendSTLVTagOperation();
-    void FNSendTLV();
-    void FNSendTLVOperation();
-    void FNSendTag();
-    void FNSendTagOperation();
-    void GetTagAsTLV();
-    void FNSendUserAttribute();
-    void DecodeTLVData();
-
-    // Marking codes
+    // Marking and notifications (classic_impl_marking_notifications.cpp)
     void FNCheckItemBarcode();
     void FNCheckItemBarcode2();
     void FNSendItemBarcode();
@@ -200,15 +199,17 @@ class classic_interface::Impl {
     void FNMarkingClearBuffer();
     void FNGetMarkingCodeWorkStatus();
     void FNGetKMServerExchangeStatus();
-
-    // Notifications and e-mail
     void FNBeginReadNotifications();
     void FNReadNotificationBlock();
     void FNConfirmNotificationRead();
     void FNSendCustomerEmail();
     void FNSendSenderEmail();
+    // Sends the contact `value` as string tag `tag` and prints it unless the value begins with
+    // "//", device function 5 is on, or the device's setting (table 17's `maskBit`) says not to.
+    void sendEmailTag(std::uint16_t tag, const PropertyCell<std::string>& value,
+                      std::uint8_t maskBit);
 
-    // Text printing and documents
+    // Printing: text and documents (classic_impl_printing.cpp)
     void PrintString();
     void PrintStringWithFont();
     void PrintWideString();
@@ -224,8 +225,12 @@ class classic_interface::Impl {
     void EndDocument();
     void FinishDocument();
     void RepeatDocument();
+    // The print-flags byte of the ribbon and document properties.
+    std::uint8_t printFlags() const;
+    // Whether graphics line bytes go out with their bit order reversed.
+    bool swapBytes() const;
 
-    // Barcodes and graphics
+    // Barcodes and graphics (classic_impl_barcodes_graphics.cpp)
     void PrintBarCode();
     void PrintBarcodeLine();
     void Print2DBarcode();
@@ -236,14 +241,14 @@ class classic_interface::Impl {
     void Draw();
     void LoadImage();
 
-    // Fonts
+    // Fonts (classic_impl_fonts.cpp)
     void LoadFont();
     void LoadFontSymbol();
     void ResetFont();
     void ReadFontHash();
     void GetFontMetrics();
 
-    // Device tables
+    // Tables (classic_impl_tables.cpp)
     void ReadTable();
     void WriteTable();
     void GetTableStruct();
@@ -252,7 +257,7 @@ class classic_interface::Impl {
     void ExportTables();
     void ImportTables();
 
-    // Registers and reports
+    // Registers and reports (classic_impl_registers_reports.cpp)
     void GetCashReg();
     void GetCashRegEx();
     void GetOperationReg();
@@ -271,8 +276,11 @@ class classic_interface::Impl {
     void FiscalReportForSessionRange();
     void InterruptFullReport();
     void DampRequest();
+    // The range a ranged fiscal report covered, into the four range properties.
+    void writeSessionRange(const RangedFiscalReportResponse& range);
 
-    // Service commands and device functions
+    // Service commands and device functions (classic_impl_service.cpp)
+    void Beep();
     void OpenDrawer();
     void Test();
     void InterruptTest();
@@ -296,54 +304,31 @@ class classic_interface::Impl {
     void GetDeviceFunction();
     void SetDeviceFunction();
 
-    // Data exchange, discovery and declarative documents
+    // Connection and status (classic_impl_connection_status.cpp)
+    void Connect();
+    void Disconnect();
+    void logDeviceMetrics();
+    void updateConnectionURI();
+    void updateConnectionURIRelatedProperties();
+    // The "baudrate" value of a rebuilt serial URI.
+    std::string uriBaudRate() const;
+    void GetECRStatus();
+    void GetShortECRStatus();
+    void GetDeviceMetrics();
+    void ReadModelParamDescription();
+    void ReadModelParamValue();
+    void ReadSerialNumber();
+    void ReadLoaderVersion();
+    void setECRFlagProperties(std::uint16_t flags);
+
+    // Exchange and documents: data exchange, discovery and declarative documents
+    // (classic_impl_exchange_documents.cpp)
     void ExchangeBytes();
     void GetData();
     void InterruptDataStream();
     void OFDExchange();
     void FindDevice();
     void RenderDeclarativeDocument();
-
-    // ---- helpers the method families share ----
-
-    // Receipts and TLV tags
-    // The tag the Tag* properties describe; none for type 8 (STLV).
-    std::unique_ptr<tlv::AbstractTLV> makeTagFromProperties();
-    // Drops the STLV under construction.
-    void discardStlv();
-    // Binds the measure and fractional-quantity tags to the current item, through the Tag*
-    // properties.
-    void sendItemQuantityTags();
-
-    // Fiscal storage
-    // Opens the day before a receipt operation when AutoOpenSession asks for it.
-    void autoOpenSession();
-    // Writes the driver information into its device table; warns, never fails.
-    void writeDriverInfo();
-
-    // Notifications and e-mail
-    // Sends the contact `value` as string tag `tag` and prints it unless the value begins with
-    // "//", device function 5 is on, or the device's setting (table 17's `maskBit`) says not to.
-    void sendEmailTag(std::uint16_t tag, const PropertyCell<std::string>& value,
-                      std::uint8_t maskBit);
-
-    // Printing
-    // The print-flags byte of the ribbon and document properties.
-    std::uint8_t printFlags() const;
-    // Whether graphics line bytes go out with their bit order reversed.
-    bool swapBytes() const;
-
-    // Device administration
-    // Sends a command that answers with the operator number; checked, OperatorNumber written.
-    void runOperatorCommand(BaseOperatorNumberResponse (NativeFiscalPrinter::*command)());
-    // Sends a command without answer fields and checks it.
-    void runCommand(BaseResponse (NativeFiscalPrinter::*command)());
-    // The range a ranged fiscal report covered, into the four range properties.
-    void writeSessionRange(const RangedFiscalReportResponse& range);
-    // The "baudrate" value of a rebuilt serial URI.
-    std::string uriBaudRate() const;
-
-    // Data exchange
     // The declarative document run resends a request that the device answers with 80 (still
     // printing) until one of these bounds is reached: sends in all, milliseconds since the
     // first send. Tests make them small.
@@ -351,11 +336,13 @@ class classic_interface::Impl {
     std::size_t declarativeBusySends = 1000;
     std::int64_t declarativeBusyMilliseconds = 60000;
 
-    void setECRFlagProperties(std::uint16_t flags);
-    void updateDataBlock(const std::string& bytes);
-
     // ---- property accessors ----
 
+    // get<Name>() of every property and set<Name>() of every settable one, made from the rows of
+    // classic/classic_properties.def by VESTRA_CLASSIC_PROPERTY through the VESTRA_CLASSIC_GET_*
+    // and VESTRA_CLASSIC_SET_* macros below (a search for getECRMode or setBaudRate ends here).
+    // Plain and Secret rows read their cell, Settable rows store into it; the setters of Hooked
+    // rows and the getters of Shared rows are written by hand in classic_impl_setters.cpp.
 #define VESTRA_CLASSIC_GET_Plain(name, kind) \
     PropertyValue<PropertyKind::kind> get##name() const { return name.get(); }
 #define VESTRA_CLASSIC_GET_Secret(name, kind) VESTRA_CLASSIC_GET_Plain(name, kind)
@@ -376,6 +363,9 @@ class classic_interface::Impl {
 #undef VESTRA_CLASSIC_GET_Secret
 #undef VESTRA_CLASSIC_GET_Plain
 
+    // DataBlock and its hexadecimal twin, written together (classic_impl_setters.cpp).
+    void updateDataBlock(const std::string& bytes);
+
     // ---- state, in the order of construction ----
 
     classic_interface* owner;
@@ -383,6 +373,9 @@ class classic_interface::Impl {
     std::shared_ptr<spdlog::logger> logger;
     std::unique_ptr<KorvelFiscalPrinter> device;
 
+    // One PropertyCell per row of classic/classic_properties.def but the Shared ones, named as its
+    // property (Impl::ECRMode), made by VESTRA_CLASSIC_PROPERTY through the
+    // VESTRA_CLASSIC_CELL_* macros below; the row's initial value is the cell's.
 #define VESTRA_CLASSIC_CELL_Plain(name, kind, initial)        \
     PropertyCell<PropertyCellValue<PropertyKind::kind>> name{ \
         #name, &notificator, PropertyCellValue<PropertyKind::kind>{initial}};
@@ -422,6 +415,7 @@ class classic_interface::Impl {
     bool writtenTracking = false;
 
   private:
+    // classic_impl_connection_status.cpp
     void writeModeProperties(std::uint8_t mode, std::uint8_t advancedMode);
     void replaceDevice(std::unique_ptr<KorvelFiscalPrinter> next);
 };

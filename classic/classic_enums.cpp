@@ -1,10 +1,37 @@
 #include "classic/classic_enums.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
 namespace vestra {
 namespace {
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+constexpr std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+constexpr std::size_t nameCount(std::string_view list) {
+    return static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1;
+}
+
+// The names of a row of classic_enums.def, as the preprocessor spells them: "a, b, c".
+template <std::size_t N>
+constexpr std::array<std::string_view, N> valueNames(std::string_view list) {
+    std::array<std::string_view, N> names{};
+    for (std::string_view& name : names) {
+        const std::size_t comma = std::min(list.find(','), list.size());
+        name = trimmed(list.substr(0, comma));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    return names;
+}
+
+static_assert(valueNames<3>("a, b,\n  c")[2] == "c");
 
 template <std::size_t N>
 std::string_view nameAt(const std::array<std::string_view, N>& names, std::int32_t value) {
@@ -12,33 +39,14 @@ std::string_view nameAt(const std::array<std::string_view, N>& names, std::int32
     return names[static_cast<std::size_t>(value)];
 }
 
-constexpr std::array<std::string_view, 7> kConnectionTypeNames{
-    "Local", "ServerTcp", "ServerDCOM", "ESCAPE", "NotUsed", "Emulator", "Tcp"};
-constexpr std::array<std::string_view, 3> kBarcodeAlignmentNames{"baCenter", "baLeft", "baRight"};
-constexpr std::array<std::string_view, 2> kBinaryConversionNames{"BINARY_CONVERSION_NONE",
-                                                                 "BINARY_CONVERSION_HEX"};
-constexpr std::array<std::string_view, 6> kCodePageNames{
-    "CODE_PAGE_DEFAULT",       "CODE_PAGE_RUSSIAN",        "CODE_PAGE_ARMENIAN_UNICODE",
-    "CODE_PAGE_ARMENIAN_ANSI", "CODE_PAGE_KAZAKH_UNICODE", "CODE_PAGE_TURKMEN_UNICODE"};
-constexpr std::array<std::string_view, 2> kFinishDocumentModeNames{"fdmTrailerDisabled",
-                                                                   "fdmTrailerEnabled"};
-
 }  // namespace
 
-std::string_view enumName(ConnectionType value) {
-    return nameAt(kConnectionTypeNames, static_cast<std::int32_t>(value));
-}
-std::string_view enumName(BarcodeAlignment value) {
-    return nameAt(kBarcodeAlignmentNames, static_cast<std::int32_t>(value));
-}
-std::string_view enumName(BinaryConversion value) {
-    return nameAt(kBinaryConversionNames, static_cast<std::int32_t>(value));
-}
-std::string_view enumName(CodePage value) {
-    return nameAt(kCodePageNames, static_cast<std::int32_t>(value));
-}
-std::string_view enumName(FinishDocumentMode value) {
-    return nameAt(kFinishDocumentModeNames, static_cast<std::int32_t>(value));
-}
+#define VESTRA_CLASSIC_ENUM(type, ...)                                                    \
+    std::string_view enumName(type value) {                                               \
+        static constexpr auto kNames = valueNames<nameCount(#__VA_ARGS__)>(#__VA_ARGS__); \
+        return nameAt(kNames, static_cast<std::int32_t>(value));                          \
+    }
+#include "classic/classic_enums.def"
+#undef VESTRA_CLASSIC_ENUM
 
 }  // namespace vestra

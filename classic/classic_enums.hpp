@@ -11,40 +11,13 @@
 
 namespace vestra {
 
-enum class ConnectionType : std::int32_t {
-    Local = 0,
-    ServerTcp = 1,
-    ServerDCOM = 2,
-    ESCAPE = 3,
-    NotUsed = 4,
-    Emulator = 5,
-    Tcp = 6,
-};
-
-enum class BarcodeAlignment : std::int32_t { baCenter = 0, baLeft = 1, baRight = 2 };
-
-enum class BinaryConversion : std::int32_t {
-    BINARY_CONVERSION_NONE = 0,
-    BINARY_CONVERSION_HEX = 1,
-};
-
-enum class CodePage : std::int32_t {
-    CODE_PAGE_DEFAULT = 0,
-    CODE_PAGE_RUSSIAN = 1,
-    CODE_PAGE_ARMENIAN_UNICODE = 2,
-    CODE_PAGE_ARMENIAN_ANSI = 3,
-    CODE_PAGE_KAZAKH_UNICODE = 4,
-    CODE_PAGE_TURKMEN_UNICODE = 5,
-};
-
-enum class FinishDocumentMode : std::int32_t { fdmTrailerDisabled = 0, fdmTrailerEnabled = 1 };
-
-// The value's name, empty for a number without one.
-std::string_view enumName(ConnectionType value);
-std::string_view enumName(BarcodeAlignment value);
-std::string_view enumName(BinaryConversion value);
-std::string_view enumName(CodePage value);
-std::string_view enumName(FinishDocumentMode value);
+// Each enumeration of classic/classic_enums.def, and the name of a value: empty for a number
+// without one.
+#define VESTRA_CLASSIC_ENUM(type, ...)              \
+    enum class type : std::int32_t { __VA_ARGS__ }; \
+    std::string_view enumName(type value);
+#include "classic/classic_enums.def"
+#undef VESTRA_CLASSIC_ENUM
 
 template <class E>
 concept ClassicEnum = requires(E e) {

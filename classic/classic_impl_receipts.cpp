@@ -34,15 +34,14 @@ enum class OpensDay : bool { no, yes };
 void registerItem(Impl& impl, ItemCall call, OpensDay opensDay) {
     if (opensDay == OpensDay::yes) impl.autoOpenSession();
     NativeFiscalPrinter& native = impl.device->getNative();
-    const TaxBytes taxes = readTaxes(impl);
+    const TaxGroups taxes = readTaxes(impl);
     const std::uint8_t department = asUint8(impl.Department);
     const std::uint64_t price = moneyAmount(impl.Price);
     const double quantity =
         checkRange(impl.Quantity.get(), 0.0, kMaxQuantity, impl.Quantity.name());
     const std::string text = receiptText(impl);
     const auto thousandths = static_cast<std::uint64_t>(std::llround(quantity * kThousandths));
-    impl.checkOperatorResult((native.*call)(
-        {thousandths, price, department, {taxes.tax1, taxes.tax2, taxes.tax3, taxes.tax4}, text}));
+    impl.checkOperatorResult((native.*call)({thousandths, price, department, taxes, text}));
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ namespace {
 
 using Impl = classic_interface::Impl;
 using AdjustmentCall = BaseOperatorNumberResponse (*)(NativeFiscalPrinter&, std::uint64_t,
-                                                      const TaxBytes&, const std::string&);
+                                                      const TaxGroups&, const std::string&);
 using CashCall = BaseOperatorDocumentNumberResponse (NativeFiscalPrinter::*)(std::uint64_t);
 
 // The operator password table and its password field.
@@ -90,29 +89,29 @@ constexpr std::uint8_t kOperatorTable = 2;
 constexpr std::uint8_t kPasswordField = 1;
 constexpr std::uint16_t kOperatorRows = 30;
 
-BaseOperatorNumberResponse discount(NativeFiscalPrinter& n, std::uint64_t sum, const TaxBytes& t,
+BaseOperatorNumberResponse discount(NativeFiscalPrinter& n, std::uint64_t sum, const TaxGroups& t,
                                     const std::string& text) {
-    return n.discount(sum, t.tax1, t.tax2, t.tax3, t.tax4, text);
+    return n.discount(sum, t[0], t[1], t[2], t[3], text);
 }
 
-BaseOperatorNumberResponse charge(NativeFiscalPrinter& n, std::uint64_t sum, const TaxBytes& t,
+BaseOperatorNumberResponse charge(NativeFiscalPrinter& n, std::uint64_t sum, const TaxGroups& t,
                                   const std::string& text) {
-    return n.extraCharge(sum, t.tax1, t.tax2, t.tax3, t.tax4, text);
+    return n.extraCharge(sum, t[0], t[1], t[2], t[3], text);
 }
 
 BaseOperatorNumberResponse stornoDiscount(NativeFiscalPrinter& n, std::uint64_t sum,
-                                          const TaxBytes& t, const std::string& text) {
-    return n.discountStorno(toMoney5(sum, "Summ1"), t.tax1, t.tax2, t.tax3, t.tax4, text);
+                                          const TaxGroups& t, const std::string& text) {
+    return n.discountStorno(toMoney5(sum, "Summ1"), t[0], t[1], t[2], t[3], text);
 }
 
 BaseOperatorNumberResponse stornoCharge(NativeFiscalPrinter& n, std::uint64_t sum,
-                                        const TaxBytes& t, const std::string& text) {
-    return n.extraChargeStorno(toMoney5(sum, "Summ1"), t.tax1, t.tax2, t.tax3, t.tax4, text);
+                                        const TaxGroups& t, const std::string& text) {
+    return n.extraChargeStorno(toMoney5(sum, "Summ1"), t[0], t[1], t[2], t[3], text);
 }
 
 void adjustReceipt(Impl& impl, AdjustmentCall call) {
     NativeFiscalPrinter& native = impl.device->getNative();
-    const TaxBytes taxes = readTaxes(impl);
+    const TaxGroups taxes = readTaxes(impl);
     const std::uint64_t sum = moneyAmount(impl.Summ1);
     const std::string text = receiptText(impl);
     impl.checkOperatorResult(call(native, sum, taxes, text));
@@ -211,15 +210,15 @@ void receiptClosed(Impl& impl, const MoneyChangeResponse& response) {
 void classic_interface::Impl::CloseCheck() {
     const double discount = scaledDiscount(*this);
     NativeFiscalPrinter& native = device->getNative();
-    const TaxBytes taxes = readTaxes(*this);
+    const TaxGroups taxes = readTaxes(*this);
     const std::int16_t hundredths = checkedDiscount(discount);
     const std::uint64_t sum4 = moneyAmount(Summ4);
     const std::uint64_t sum3 = moneyAmount(Summ3);
     const std::uint64_t sum2 = moneyAmount(Summ2);
     const std::uint64_t sum1 = moneyAmount(Summ1);
     const std::string text = receiptText(*this);
-    receiptClosed(*this, native.closeCheck(sum1, sum2, sum3, sum4, hundredths, taxes.tax1,
-                                           taxes.tax2, taxes.tax3, taxes.tax4, text));
+    receiptClosed(*this, native.closeCheck(sum1, sum2, sum3, sum4, hundredths, taxes[0], taxes[1],
+                                           taxes[2], taxes[3], text));
 }
 
 void classic_interface::Impl::CloseCheckEx() {
@@ -232,11 +231,11 @@ void classic_interface::Impl::CloseCheckEx() {
     }
     const double discount = scaledDiscount(*this);
     NativeFiscalPrinter& native = device->getNative();
-    const TaxBytes taxes = readTaxes(*this);
+    const TaxGroups taxes = readTaxes(*this);
     const std::int16_t hundredths = checkedDiscount(discount);
     const std::string text = receiptText(*this);
-    receiptClosed(*this, native.closeCheckExtended(sums, hundredths, taxes.tax1, taxes.tax2,
-                                                   taxes.tax3, taxes.tax4, text));
+    receiptClosed(*this, native.closeCheckExtended(sums, hundredths, taxes[0], taxes[1], taxes[2],
+                                                   taxes[3], text));
 }
 
 }  // namespace vestra

@@ -5,12 +5,12 @@
 
 namespace vestra {
 
-TaxBytes readTaxes(const classic_interface::Impl& impl) {
-    TaxBytes taxes;
-    taxes.tax4 = asUint8(impl.Tax4);
-    taxes.tax3 = asUint8(impl.Tax3);
-    taxes.tax2 = asUint8(impl.Tax2);
-    taxes.tax1 = asUint8(impl.Tax1);
+TaxGroups readTaxes(const classic_interface::Impl& impl) {
+    TaxGroups taxes{};
+    taxes[3] = asUint8(impl.Tax4);
+    taxes[2] = asUint8(impl.Tax3);
+    taxes[1] = asUint8(impl.Tax2);
+    taxes[0] = asUint8(impl.Tax1);
     return taxes;
 }
 

@@ -6,19 +6,13 @@
 #include <string>
 
 #include "classic/classic_interface_impl.hpp"
+#include "commands/receipt_commands.hpp"
 
 namespace vestra {
 
-struct TaxBytes {
-    std::uint8_t tax1 = 0;
-    std::uint8_t tax2 = 0;
-    std::uint8_t tax3 = 0;
-    std::uint8_t tax4 = 0;
-};
-
-// Tax1 to Tax4 as bytes, checked from Tax4 down: when several are out of range, callers are
-// told of the highest one.
-TaxBytes readTaxes(const classic_interface::Impl& impl);
+// Tax1 to Tax4 as the line's tax group bytes, checked from Tax4 down: when several are out of
+// range, callers are told of the highest one.
+TaxGroups readTaxes(const classic_interface::Impl& impl);
 
 // StringForPrinting as it stands; refused (-9, naming it) when it holds a character the device
 // code page lacks, so the device never prints a blank line in its place.

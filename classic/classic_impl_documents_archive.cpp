@@ -9,6 +9,7 @@
 #include "commands/fs_document_commands.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/tlv/tag_numbers.hpp"
 #include "device/tlv/tlv_text.hpp"
 #include "messages/result_code.hpp"
 #include "protocol/code_page.hpp"
@@ -22,8 +23,6 @@ using Impl = classic_interface::Impl;
 
 // Device function 2 at this value gives documents as JSON.
 constexpr std::int32_t kJsonOutput = 1;
-// The product code of marked goods: what an archive of marked goods only keeps.
-constexpr std::uint16_t kProductCodeTag = 1162;
 
 // Fixed-width answer texts arrive blank-padded in the device code page.
 std::string answerText(std::string text) {
@@ -182,7 +181,8 @@ void classic_interface::Impl::FNReadArchiveItem() {
 
 void classic_interface::Impl::FNSaveArchive() {
     ArchiveParams params;
-    params.filterTag = MarkingOnly.get() ? kProductCodeTag : 0;
+    // An archive of marked goods keeps only what carries their product code.
+    params.filterTag = MarkingOnly.get() ? tlv::tag::kProductCode : 0;
     params.includeCrc = true;
     const auto bytes = KorvelFiscalPrinter::createBinaryArchive(params, archiveDocuments);
     // The list stays for another try when the file cannot be written.

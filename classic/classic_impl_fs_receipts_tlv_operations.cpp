@@ -1,7 +1,6 @@
 // Receipts in the fiscal storage's form: the item operation with its quantity tags, the
 // extended close, and correction receipts.
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,23 +10,18 @@
 #include "classic/range_checks.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "device/korvel_fiscal_printer.hpp"
+#include "device/tlv/tag_numbers.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
 namespace {
 
-constexpr double kMaxQuantity = 999999.999999;
-constexpr double kMillionths = 1000000.0;
-constexpr std::uint64_t kOneUnit = 1000000;
 constexpr std::int32_t kMaxTaxNumber = 6;
 constexpr std::uint8_t kCorrectionReceipt = 0x80;
 
 // What a client's point-of-sale program shows in front of a marked item's name.
 constexpr std::string_view kMarkedPrefix = "[\xD0\x9C] ";
 
-constexpr std::int32_t kMeasureUnitTag = 2108;
-constexpr std::int32_t kNumeratorTag = 1293;
-constexpr std::int32_t kDenominatorTag = 1294;
 constexpr std::int32_t kTagTypeByte = 0;
 constexpr std::int32_t kTagTypeVln = 3;
 
@@ -44,11 +38,12 @@ std::vector<ItemTag> itemQuantityTags(std::int32_t measureUnit, bool divisional,
     std::vector<ItemTag> tags;
     if (measureUnit != 0) {
         if (measureUnit < 0 || measureUnit > 0xFF) throwOutOfRange("TagValueInt");
-        tags.push_back({kMeasureUnitTag, kTagTypeByte, static_cast<std::uint64_t>(measureUnit)});
+        tags.push_back(
+            {tlv::tag::kMeasureUnit, kTagTypeByte, static_cast<std::uint64_t>(measureUnit)});
     }
     if (divisional) {
-        tags.push_back({kNumeratorTag, kTagTypeVln, numerator});
-        tags.push_back({kDenominatorTag, kTagTypeVln, denominator});
+        tags.push_back({tlv::tag::kNumerator, kTagTypeVln, numerator});
+        tags.push_back({tlv::tag::kDenominator, kTagTypeVln, denominator});
     }
     return tags;
 }
@@ -120,11 +115,9 @@ void classic_interface::Impl::FNOperation() {
     const auto taxMask = static_cast<std::uint8_t>(taxNumber == 0 ? 0 : 1U << (taxNumber - 1));
     Tax1.set(taxMask);
 
-    const std::uint64_t quantity =
-        DivisionalQuantity.get()
-            ? kOneUnit
-            : static_cast<std::uint64_t>(std::llround(
-                  checkRange(Quantity.get(), 0, kMaxQuantity, Quantity.name()) * kMillionths));
+    const std::uint64_t quantity = DivisionalQuantity.get()
+                                       ? kMillionthsPerUnit
+                                       : checkMillionths(Quantity.get(), Quantity.name());
     // Whatever the item would be refused for is found before the day opens or a tag goes out.
     itemQuantityTags(MeasureUnit.get(), DivisionalQuantity.get(), Numerator.get(),
                      Denominator.get());

@@ -1,7 +1,6 @@
 // TLV tags: single tags built from the Tag* properties, the STLV tree built across calls, the
 // sends into the fiscal document or the current item, and the decoding of TLV bytes.
 #include <boost/json/serialize.hpp>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/tlv/cp866_text.hpp"
 #include "device/tlv/tag_dictionary.hpp"
+#include "device/tlv/tag_numbers.hpp"
 #include "device/tlv/tlv_parser.hpp"
 #include "device/tlv/tlv_text.hpp"
 #include "protocol/exceptions.hpp"
@@ -31,14 +31,6 @@ constexpr std::size_t kMaxTlvValue = 0xFFFF;
 constexpr std::size_t kTlvHead = 4;
 
 constexpr std::int32_t kTypeStlv = 8;
-constexpr double kMaxFvln = 999999.999999;
-constexpr double kFvlnScale = 1000000.0;
-constexpr std::uint8_t kFvlnPoint = 6;
-
-constexpr std::uint16_t kProductCodeTag = 1162;
-constexpr std::uint16_t kUserAttributeTag = 1084;
-constexpr std::uint16_t kUserAttributeNameTag = 1085;
-constexpr std::uint16_t kUserAttributeValueTag = 1086;
 
 constexpr const char* kNoStlv = "Call FNBeginSTLVTag first";
 constexpr const char* kStlvByBegin = "Use FNBeginSTLVTag to add STLV";
@@ -81,7 +73,7 @@ void checkRoom(const std::vector<tlv::Stlv*>& nodes, std::size_t index, std::siz
 // (big-endian).
 bool isMarkedItemTlv(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() < 6) return false;
-    if ((bytes[0] | (bytes[1] << 8)) != kProductCodeTag) return false;
+    if ((bytes[0] | (bytes[1] << 8)) != tlv::tag::kProductCode) return false;
     const unsigned type = (unsigned{bytes[4]} << 8) | bytes[5];
     return type == 0x444D || type == 0x5246 || type == 0xC514 || type == 0xC51E;
 }
@@ -100,11 +92,9 @@ std::unique_ptr<tlv::AbstractTLV> classic_interface::Impl::makeTagFromProperties
             return uintTag<std::uint32_t>(tag, TagValueInt.get(), TagValueInt.name());
         case 3:
             return std::make_unique<tlv::VlnTlv>(tag, TagValueInt.get());
-        case 4: {
-            const double value = checkRange(TagValueFVLN.get(), 0, kMaxFvln, TagValueFVLN.name());
+        case 4:
             return std::make_unique<tlv::FvlnTLV>(
-                tag, static_cast<std::uint64_t>(std::llround(value * kFvlnScale)), kFvlnPoint);
-        }
+                tag, checkMillionths(TagValueFVLN.get(), TagValueFVLN.name()), kMillionthsPoint);
         case 5: {
             const std::int32_t width = TagValueLength.get();
             if (width != 1 && width != 4) {
@@ -219,7 +209,7 @@ void classic_interface::Impl::FNSendTagOperation() {
     if (!tag) throw BadCommandResultException(result::kUnknownError, kStlvByBegin);
     const std::vector<std::uint8_t> bytes = tlv::toBytes(*tag);
     checkResult(device->getNative().fsOperationTLVWrite(bytes));
-    if (TagNumber.get() == kProductCodeTag) markedItemTagSent = isMarkedItemTlv(bytes);
+    if (TagNumber.get() == tlv::tag::kProductCode) markedItemTagSent = isMarkedItemTlv(bytes);
 }
 
 void classic_interface::Impl::GetTagAsTLV() {
@@ -237,9 +227,9 @@ void classic_interface::Impl::FNSendUserAttribute() {
         cp866Value(UserAttributeName.get(), UserAttributeName.name(), kMaxTlvValue - 2 * kTlvHead);
     const std::string value = cp866Value(UserAttributeValue.get(), UserAttributeValue.name(),
                                          kMaxTlvValue - 2 * kTlvHead - name.size());
-    tlv::Stlv attribute(kUserAttributeTag);
-    attribute.add(std::make_unique<tlv::StringTLV>(kUserAttributeNameTag, name));
-    attribute.add(std::make_unique<tlv::StringTLV>(kUserAttributeValueTag, value));
+    tlv::Stlv attribute(tlv::tag::kUserAttribute);
+    attribute.add(std::make_unique<tlv::StringTLV>(tlv::tag::kUserAttributeName, name));
+    attribute.add(std::make_unique<tlv::StringTLV>(tlv::tag::kUserAttributeValue, value));
     TLVData.set(tlv::toBytes(attribute));
     FNSendTLV();
 }

@@ -1,5 +1,4 @@
 // Marking codes and the notifications about them, and the buyer's and the sender's contact.
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "device/tlv/cp866_text.hpp"
 #include "device/tlv/product_code.hpp"
 #include "device/tlv/tag_dictionary.hpp"
+#include "device/tlv/tag_numbers.hpp"
 #include "device/tlv/tlv_values.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
@@ -41,16 +41,6 @@ constexpr std::uint8_t kDecline = 0;
 constexpr std::uint8_t kAccept = 1;
 constexpr std::uint8_t kClearBuffer = 2;
 
-constexpr std::uint16_t kMeasureTag = 2108;
-constexpr std::uint16_t kQuantityTag = 1023;
-constexpr std::uint16_t kFractionTag = 1291;
-constexpr std::uint16_t kNumeratorTag = 1293;
-constexpr std::uint16_t kDenominatorTag = 1294;
-constexpr std::uint8_t kQuantityPoint = 6;
-constexpr double kQuantityScale = 1000000.0;
-constexpr double kMaxQuantity = 999999.999999;
-
-constexpr std::uint16_t kProductCodeTag = 1162;
 constexpr std::uint64_t kMax48Bits = 0xFFFFFFFFFFFFULL;
 // Product code marking types.
 constexpr std::uint16_t kTypeGtinSerial = 0x444D;
@@ -80,20 +70,18 @@ std::vector<std::uint8_t> quantityBlock(Impl& impl) {
     std::vector<std::uint8_t> block;
     const bool fraction = impl.DivisionalQuantity.get();
     if (impl.MeasureUnit.get() != 0) {
-        tlv::appendBytes(tlv::UintTLV<std::uint8_t>(kMeasureTag, asUint8(impl.MeasureUnit)), block);
+        tlv::appendBytes(
+            tlv::UintTLV<std::uint8_t>(tlv::tag::kMeasureUnit, asUint8(impl.MeasureUnit)), block);
         // A fractional quantity counts as one piece; the fraction follows in its own tag.
-        std::uint64_t mantissa = static_cast<std::uint64_t>(kQuantityScale);
-        if (!fraction) {
-            const double quantity =
-                checkRange(impl.Quantity.get(), 0.0, kMaxQuantity, impl.Quantity.name());
-            mantissa = static_cast<std::uint64_t>(std::llround(quantity * kQuantityScale));
-        }
-        tlv::appendBytes(tlv::FvlnTLV(kQuantityTag, mantissa, kQuantityPoint), block);
+        const std::uint64_t mantissa =
+            fraction ? kMillionthsPerUnit
+                     : checkMillionths(impl.Quantity.get(), impl.Quantity.name());
+        tlv::appendBytes(tlv::FvlnTLV(tlv::tag::kQuantity, mantissa, kMillionthsPoint), block);
     }
     if (fraction) {
-        tlv::Stlv parts(kFractionTag);
-        parts.add(std::make_unique<tlv::VlnTlv>(kNumeratorTag, impl.Numerator.get()));
-        parts.add(std::make_unique<tlv::VlnTlv>(kDenominatorTag, impl.Denominator.get()));
+        tlv::Stlv parts(tlv::tag::kFractionalQuantity);
+        parts.add(std::make_unique<tlv::VlnTlv>(tlv::tag::kNumerator, impl.Numerator.get()));
+        parts.add(std::make_unique<tlv::VlnTlv>(tlv::tag::kDenominator, impl.Denominator.get()));
         tlv::appendBytes(parts, block);
     }
     return block;
@@ -192,7 +180,7 @@ void classic_interface::Impl::FNSendItemBarcode() {
 }
 
 void classic_interface::Impl::FNSendItemCodeData() {
-    const tlv::ByteArrayTLV tag(kProductCodeTag, productCode(*this));
+    const tlv::ByteArrayTLV tag(tlv::tag::kProductCode, productCode(*this));
     TLVData.set(tlv::toBytes(tag));
     discardStlv();
     FNSendTLVOperation();
@@ -232,8 +220,6 @@ void classic_interface::Impl::FNGetKMServerExchangeStatus() {
 
 namespace {
 
-constexpr std::uint16_t kBuyerContactTag = 1008;
-constexpr std::uint16_t kSenderEmailTag = 1117;
 // Bits of table 17, row 1, field 12 that keep the contacts off the receipt.
 constexpr std::uint8_t kBuyerContactMask = 16;
 constexpr std::uint8_t kSenderEmailMask = 8;
@@ -341,11 +327,11 @@ void classic_interface::Impl::sendEmailTag(std::uint16_t tag,
 }
 
 void classic_interface::Impl::FNSendCustomerEmail() {
-    sendEmailTag(kBuyerContactTag, CustomerEmail, kBuyerContactMask);
+    sendEmailTag(tlv::tag::kBuyerContact, CustomerEmail, kBuyerContactMask);
 }
 
 void classic_interface::Impl::FNSendSenderEmail() {
-    sendEmailTag(kSenderEmailTag, EmailAddress, kSenderEmailMask);
+    sendEmailTag(tlv::tag::kSenderEmail, EmailAddress, kSenderEmailMask);
 }
 
 }  // namespace vestra

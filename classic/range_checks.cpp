@@ -1,9 +1,12 @@
 #include "classic/range_checks.hpp"
 
+#include <cmath>
+
 namespace vestra {
 namespace {
 
 constexpr std::uint64_t kLargestAmount10Digits = 9'999'999'999ULL;
+constexpr double kLargestMillionths = 999999.999999;
 
 }  // namespace
 
@@ -32,6 +35,12 @@ std::int64_t checkAmount10Digits(std::int64_t value, std::string_view name) {
 std::int64_t checkPropertyAmount40(std::int64_t value, std::string_view name) {
     if (value < 0) throwOutOfRange(name);
     return static_cast<std::int64_t>(checkAmount40(static_cast<std::uint64_t>(value), name));
+}
+
+std::uint64_t checkMillionths(double value, std::string_view name) {
+    const double checked = checkRange(value, 0.0, kLargestMillionths, name);
+    return static_cast<std::uint64_t>(
+        std::llround(checked * static_cast<double>(kMillionthsPerUnit)));
 }
 
 }  // namespace vestra

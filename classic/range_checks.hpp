@@ -27,4 +27,11 @@ std::int64_t checkAmount10Digits(std::int64_t value, std::string_view name);
 // 0 to 0xFFFFFFFFFF, a five-byte money field, from a signed property value.
 std::int64_t checkPropertyAmount40(std::int64_t value, std::string_view name);
 
+// Quantities and FVLN tag values go to the fiscal storage in millionths: six decimals, one unit
+// being 1000000.
+inline constexpr std::uint8_t kMillionthsPoint = 6;
+inline constexpr std::uint64_t kMillionthsPerUnit = 1000000;
+// 0 to 999999.999999 in millionths, rounded half away from zero; NaN is out of range.
+std::uint64_t checkMillionths(double value, std::string_view name);
+
 }  // namespace vestra

@@ -8,6 +8,7 @@
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/tlv/tag_dictionary.hpp"
 #include "device/tlv/tag_formatters.hpp"
+#include "device/tlv/tag_numbers.hpp"
 #include "device/tlv/tlv_parser.hpp"
 #include "linkwork/logger.hpp"
 #include "messages/result_code.hpp"
@@ -22,11 +23,6 @@ constexpr std::uint8_t kDumpMode = 1;
 // A document is at most 65535 bytes; blocks carry at least one byte each, so a device still
 // in dump mode after this many blocks is not draining.
 constexpr int kMaxDrainBlocks = 65536;
-constexpr std::uint16_t kTicketTag = 107;
-constexpr std::uint16_t kTicketTimeTag = 1012;
-constexpr std::uint16_t kOfdSignTag = 1078;
-constexpr std::uint16_t kOfdInnTag = 1017;
-constexpr std::uint16_t kDocumentNumberTag = 1040;
 
 std::shared_ptr<spdlog::logger> namedLogger(const char* name) {
     auto logger = linkwork::getLogger(name);
@@ -130,7 +126,7 @@ void KorvelFiscalPrinter::addDocToArchive(std::uint32_t number, ArchiveList& lis
     if (list.empty()) throw OutOfRangeException("archive has no registration document");
     std::uint32_t registrationNumber = 0;
     if (list[0].parsed != nullptr) {
-        if (const auto* item = topLevel(*list[0].parsed, kDocumentNumberTag)) {
+        if (const auto* item = topLevel(*list[0].parsed, tlv::tag::kDocumentNumber)) {
             registrationNumber = static_cast<std::uint32_t>(tlv::numericValue(*item));
         }
     }
@@ -152,14 +148,15 @@ void KorvelFiscalPrinter::addFDOTicketToDoc(ArchiveDocument& document) {
     logger->trace("addFDOTicketToDoc");
     if (!document.ticket || document.ticket->error != 0 || document.parsed == nullptr) return;
     logger->debug("adding operator approve stlv tag 107");
-    tlv::Stlv ticket(kTicketTag);
+    tlv::Stlv ticket(tlv::tag::kTicket);
     ticket.add(std::make_unique<tlv::UnixTimeTLV>(
-        kTicketTimeTag, static_cast<std::uint32_t>(ymdhmToTime(document.ticket->ticketDateTime))));
+        tlv::tag::kDateTime,
+        static_cast<std::uint32_t>(ymdhmToTime(document.ticket->ticketDateTime))));
     ticket.add(std::make_unique<tlv::ByteArrayTLV>(
-        kOfdSignTag, std::vector<std::uint8_t>(document.ticket->ofdFiscalSign.begin(),
-                                               document.ticket->ofdFiscalSign.end())));
-    if (const auto* inn = topLevel(*document.parsed, kOfdInnTag)) {
-        ticket.add(std::make_unique<tlv::StringTLV>(kOfdInnTag, inn->getValueString()));
+        tlv::tag::kOfdSign, std::vector<std::uint8_t>(document.ticket->ofdFiscalSign.begin(),
+                                                      document.ticket->ofdFiscalSign.end())));
+    if (const auto* inn = topLevel(*document.parsed, tlv::tag::kOfdInn)) {
+        ticket.add(std::make_unique<tlv::StringTLV>(tlv::tag::kOfdInn, inn->getValueString()));
     }
     const std::vector<std::uint8_t> bytes = tlv::toBytes(ticket);
     if (document.length + bytes.size() > 0xFFFF) {

@@ -213,9 +213,7 @@ void classic_interface::Impl::GetFiscalizationParameters() {
 namespace {
 
 // Where the device keeps the name and version of the driver that last opened the day.
-constexpr std::uint8_t kDriverInfoTable = 25;
-constexpr std::uint16_t kDriverInfoRow = 1;
-constexpr std::uint8_t kDriverInfoField = 1;
+constexpr TableCell kDriverInfoCell{25, 1, 1};
 // Devices of this kind have no such table.
 constexpr int kModelKindWithoutDriverInfo = 1;
 
@@ -234,8 +232,8 @@ void classic_interface::Impl::writeDriverInfo() {
     try {
         if (device->getDeviceProperties().getModelKind() == kModelKindWithoutDriverInfo) return;
         const std::string text = fmt::format("vestra {} {}", kDriverVersion, utcNowText());
-        device->getTables().writeTableString(kDriverInfoTable, kDriverInfoRow, kDriverInfoField,
-                                             text, DeviceContext::kSysAdmin);
+        device->getTables().writeTableString(kDriverInfoCell.table, kDriverInfoCell.row,
+                                             kDriverInfoCell.field, text, DeviceContext::kSysAdmin);
     } catch (const std::exception& error) {
         logger->warn("unable to write driver info to tables: {}", error.what());
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "classic/range_checks.hpp"
 #include "commands/marking_commands.hpp"
 #include "commands/native_fiscal_printer.hpp"
+#include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/tlv/cp866_text.hpp"
 #include "device/tlv/product_code.hpp"
@@ -227,12 +228,8 @@ constexpr std::uint8_t kSenderEmailMask = 8;
 constexpr std::string_view kNoPrintPrefix = "//";
 
 // Where a model keeps its "do not print the contacts" setting.
-struct PrintSetting {
-    std::uint8_t table;
-    std::uint8_t field;
-};
-constexpr PrintSetting kKind1Setting{1, 50};
-constexpr PrintSetting kKind0Setting{17, 12};
+constexpr TableCell kKind1Setting{1, 1, 50};
+constexpr TableCell kKind0Setting{17, 1, 12};
 constexpr std::uint8_t kKind1LineWidth = 255;
 
 // A number the client gives for a field of `bits` bits; a cut one would confirm another
@@ -291,13 +288,13 @@ void classic_interface::Impl::sendEmailTag(std::uint16_t tag,
     const DeviceProperties& properties = device->getDeviceProperties();
     const int kind = properties.getModelKind();
     if (kind == 1) {
-        if (device->readTableInt(kKind1Setting.table, 1, kKind1Setting.field,
+        if (device->readTableInt(kKind1Setting.table, kKind1Setting.row, kKind1Setting.field,
                                  DeviceContext::kSysAdmin) != 0) {
             return;
         }
     } else if (kind == 0) {
         const std::uint64_t setting = device->readTableInt(
-            kKind0Setting.table, 1, kKind0Setting.field, DeviceContext::kSysAdmin);
+            kKind0Setting.table, kKind0Setting.row, kKind0Setting.field, DeviceContext::kSysAdmin);
         if ((setting & 0xFF & maskBit) != 0) return;
     } else {
         return;

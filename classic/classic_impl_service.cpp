@@ -8,6 +8,7 @@
 #include "classic/range_checks.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
+#include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/serial_speed_codes.hpp"
 #include "messages/result_code.hpp"
@@ -38,13 +39,7 @@ bool allDigits(const std::string& text) {
 }
 
 // Device function 0 lives in a table field whose place depends on the model.
-struct TableField {
-    std::uint8_t table;
-    std::uint16_t row;
-    std::uint8_t field;
-};
-
-TableField functionZeroField(KorvelFiscalPrinter& device) {
+TableCell functionZeroField(KorvelFiscalPrinter& device) {
     constexpr int kModelKindWithCashTable = 1;
     if (device.getDeviceProperties().getModelKind() == kModelKindWithCashTable) return {3, 1, 18};
     return {17, 1, 7};
@@ -206,7 +201,7 @@ void classic_interface::Impl::GetDeviceFunction() {
     std::int32_t value = 0;
     switch (DeviceFunctionNumber.get()) {
         case 0: {
-            const TableField f = functionZeroField(*device);
+            const TableCell f = functionZeroField(*device);
             value = device->readTableInt(f.table, f.row, f.field, DeviceContext::kSysAdmin) != 0;
             break;
         }
@@ -241,7 +236,7 @@ void classic_interface::Impl::SetDeviceFunction() {
     const bool on = value != 0;
     switch (DeviceFunctionNumber.get()) {
         case 0: {
-            const TableField f = functionZeroField(*device);
+            const TableCell f = functionZeroField(*device);
             device->writeTableInt(f.table, f.row, f.field, on ? 2 : 0, DeviceContext::kSysAdmin);
             break;
         }

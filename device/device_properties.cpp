@@ -8,6 +8,7 @@
 #include "commands/default_settings.hpp"
 #include "commands/native_fiscal_printer.hpp"
 #include "commands/scoped_password_lock.hpp"
+#include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "linkwork/logger.hpp"
 #include "messages/format_message.hpp"
@@ -20,10 +21,8 @@ namespace vestra {
 
 namespace {
 
-// Table, row and field of the device's unique identifier.
-constexpr std::uint8_t kUinTable = 23;
-constexpr std::uint16_t kUinRow = 1;
-constexpr std::uint8_t kUinField = 11;
+// The device's unique identifier.
+constexpr TableCell kUinCell{23, 1, 11};
 
 // Firmware after this moment (2018-03-22 21:00 UTC) reports bit 26 the right way round.
 constexpr std::int64_t kSwapBytesFixedAfter = 1521752399;
@@ -154,8 +153,8 @@ void DeviceProperties::loadIdentifier(KorvelFiscalPrinter& device) {
         isUMFlag = false;
     } else if (getModelKind() != 1) {
         try {
-            const std::string text =
-                device.readTableString(kUinTable, kUinRow, kUinField, DeviceContext::kSysAdmin);
+            const std::string text = device.readTableString(
+                kUinCell.table, kUinCell.row, kUinCell.field, DeviceContext::kSysAdmin);
             UIN = text;
             logger->info("UIN: {}", UIN);
             isUMFlag = isUM(UIN);

@@ -16,6 +16,13 @@ namespace vestra {
 
 class KorvelFiscalPrinter;
 
+// Where one field of a device table sits; table, row and field count from 1.
+struct TableCell {
+    std::uint8_t table;
+    std::uint16_t row;
+    std::uint8_t field;
+};
+
 // One device table as the device describes it (0x2D).
 struct TableDescription {
     std::uint8_t number = 0;

@@ -20,6 +20,7 @@
 #include "commands/status_commands.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/serial_speed_codes.hpp"
+#include "linkwork/uri_parts.hpp"
 #include "messages/message_catalogue.hpp"
 #include "protocol/code_page.hpp"
 #include "protocol/device_date.hpp"
@@ -34,9 +35,6 @@ namespace {
 
 // BaudRate in a connection URI: the device's speed codes 0 (2400 baud) to 6 (115200 baud).
 constexpr std::int32_t kHighestBaudRate = 6;
-constexpr std::int32_t kProtocolV2 = 1;
-// What a serial URI without a speed means.
-constexpr std::int32_t kDefaultBaudRate = 4800;
 constexpr std::size_t kMaxBaudRateDigits = 9;
 
 }  // namespace
@@ -106,7 +104,7 @@ std::string classic_interface::Impl::uriBaudRate() const {
     const bool isNumber =
         !named.empty() && named.size() <= kMaxBaudRateDigits &&
         std::all_of(named.begin(), named.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!isNumber) named = std::to_string(kDefaultBaudRate);
+    if (!isNumber) named = std::to_string(linkwork::kDefaultBaudRate);
     logger->warn("BaudRate {} is no speed table index (0 to 6); the connection keeps {} baud",
                  index, named);
     return named;
@@ -124,8 +122,9 @@ void classic_interface::Impl::updateConnectionURI() {
         const std::string& host = UseIPAddress.get() ? IPAddress.current() : ComputerName.current();
         devicePart = fmt::format("{}:{}", host, TCPPort.current());
     }
-    std::string text = fmt::format("{}://{}?timeout={}&protocol={}", scheme, devicePart,
-                                   Timeout.get(), ProtocolType.get() == kProtocolV2 ? "v2" : "v1");
+    std::string text =
+        fmt::format("{}://{}?timeout={}&protocol={}", scheme, devicePart, Timeout.get(),
+                    ProtocolType.get() == kProtocolTypeV2 ? "v2" : "v1");
     if (type == vestra::ConnectionType::Local) {
         text += fmt::format("&baudrate={}", uriBaudRate());
     }
@@ -152,7 +151,7 @@ void classic_interface::Impl::updateConnectionURIRelatedProperties() {
 
     if (scheme == "serial") {
         std::string baud = getUriQueryValue(uri, "baudrate");
-        if (baud.empty()) baud = std::to_string(kDefaultBaudRate);
+        if (baud.empty()) baud = std::to_string(linkwork::kDefaultBaudRate);
         const std::int32_t index = baudRateIndex(parseDecimalInt32(baud));
         if (index >= 0) BaudRate.set(index);
         ComPath.set(devicePart);
@@ -162,7 +161,7 @@ void classic_interface::Impl::updateConnectionURIRelatedProperties() {
         IPAddress.set(host);
         ComputerName.set(IPAddress.get());
     }
-    ProtocolType.set(protocol == "v2" ? kProtocolV2 : 0);
+    ProtocolType.set(protocol == "v2" ? kProtocolTypeV2 : 0);
     if (!timeout.empty()) Timeout.set(parseDecimalInt32(timeout));
 }
 

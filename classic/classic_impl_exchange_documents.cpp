@@ -34,7 +34,6 @@ namespace {
 
 constexpr std::int64_t kNetworkListenMs = 5000;
 constexpr std::int64_t kSerialProbeMs = 300;
-constexpr std::int32_t kProtocolV2 = 1;
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -100,7 +99,7 @@ void classic_interface::Impl::FindDevice() {
         return;
     }
     const auto found =
-        discoverer.searchComPorts(ProtocolType.get() == kProtocolV2 ? 1 : 0, kSerialProbeMs);
+        discoverer.searchComPorts(ProtocolType.get() == kProtocolTypeV2 ? 1 : 0, kSerialProbeMs);
     if (found.empty()) return;
     const DiscoveredSerialDevice& port = found.front();
     const std::int32_t speed = baudRateIndex(port.baudRate);

@@ -40,6 +40,9 @@ std::string initialConnectionUri();
 // The BaudRate index of a line speed; -1 for a speed outside the speed table.
 std::int32_t baudRateIndex(std::int32_t rate);
 
+// ProtocolType's value for framing V2; any other value means V1.
+inline constexpr std::int32_t kProtocolTypeV2 = 1;
+
 class classic_interface::Impl {
   public:
     // Reports writes to the instance's callbacks and keeps the written names.

@@ -11,14 +11,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "protocol/protocol_v1.hpp"
+
 namespace vestra_bench {
 
 namespace {
 
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kEnq = 0x05;
-constexpr std::uint8_t kAck = 0x06;
-constexpr std::uint8_t kNak = 0x15;
+using vestra::ProtocolV1;
 
 void noDelay(int fd) {
     const int one = 1;
@@ -37,7 +36,7 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 // Serves one connection until the peer closes it.
 void serve(int fd, const std::vector<std::uint8_t>& answer) {
-    std::vector<std::uint8_t> reply{kAck};
+    std::vector<std::uint8_t> reply{ProtocolV1::ACK};
     reply.insert(reply.end(), answer.begin(), answer.end());
     std::uint8_t buf[512];
     std::size_t have = 0;
@@ -48,10 +47,10 @@ void serve(int fd, const std::vector<std::uint8_t>& answer) {
         std::size_t used = 0;
         while (used < have) {
             const std::uint8_t b = buf[used];
-            if (b == kEnq) {
-                if (!writeAll(fd, &kNak, 1)) return;
+            if (b == ProtocolV1::ENQ) {
+                if (!writeAll(fd, &ProtocolV1::NAK, 1)) return;
                 ++used;
-            } else if (b != kStx) {
+            } else if (b != ProtocolV1::STX) {
                 ++used;  // ACK of the last answer, or noise
             } else if (have - used >= 2 && have - used >= std::size_t{buf[used + 1]} + 3u) {
                 if (!writeAll(fd, reply.data(), reply.size())) return;
@@ -68,7 +67,7 @@ void serve(int fd, const std::vector<std::uint8_t>& answer) {
 }  // namespace
 
 std::vector<std::uint8_t> v1Frame(const std::vector<std::uint8_t>& body) {
-    std::vector<std::uint8_t> frame{kStx, static_cast<std::uint8_t>(body.size())};
+    std::vector<std::uint8_t> frame{ProtocolV1::STX, static_cast<std::uint8_t>(body.size())};
     std::uint8_t lrc = frame[1];
     for (const std::uint8_t b : body) {
         frame.push_back(b);
@@ -150,7 +149,7 @@ bool RawClient::exchange() {
         have += static_cast<std::size_t>(n);
         if (have >= 3) total = std::size_t{buffer_[2]} + 4;
     }
-    return buffer_[0] == kAck && writeAll(fd_, &kAck, 1);
+    return buffer_[0] == ProtocolV1::ACK && writeAll(fd_, &ProtocolV1::ACK, 1);
 }
 
 }  // namespace vestra_bench

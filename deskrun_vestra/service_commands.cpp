@@ -29,10 +29,12 @@ constexpr std::int32_t speedup_rate = 115200;
 constexpr std::int64_t speedup_timeout_ms = 100;
 
 // Device long-status modes that keep the device from taking new work.
-constexpr std::uint8_t mode_data_output = 1;
-constexpr std::uint8_t mode_date_confirmation = 6;
-constexpr std::uint8_t mode_open_document = 8;
-constexpr std::uint8_t mode_test_run = 10;
+enum class stuck_mode : std::uint8_t {
+    data_output = 1,
+    date_confirmation = 6,
+    open_document = 8,
+    test_run = 10,
+};
 
 // A fiscal storage document is at most 65535 bytes, so a drain that never ends is a fault.
 constexpr std::size_t document_drain_limit = 65537;
@@ -180,17 +182,17 @@ std::int32_t cmd_state_reset(std::string_view, std::string_view) {
     auto& native = console_native();
     const auto status = native.readLongStatus();
     status.throwOnError();
-    switch (status.mode & 0x0F) {
-        case mode_data_output:
+    switch (static_cast<stuck_mode>(status.mode & 0x0F)) {
+        case stuck_mode::data_output:
             drain_document_data(native);
             break;
-        case mode_date_confirmation:
+        case stuck_mode::date_confirmation:
             native.dateConfirmation(std::chrono::system_clock::now()).throwOnError();
             break;
-        case mode_open_document:
+        case stuck_mode::open_document:
             native.cancelCheck().throwOnError();
             break;
-        case mode_test_run:
+        case stuck_mode::test_run:
             native.interruptTest().throwOnError();
             break;
         default:

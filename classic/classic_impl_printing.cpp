@@ -164,13 +164,14 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr Milliseconds kNoDelayPause{10};
 constexpr int kModelWithoutPrinterStatus = 1;
 
+// The submodes of the short status, in the device's order from 0.
 enum class Submode : std::uint8_t {
-    paperPresent = 0,
-    passivePaperOut = 1,
-    activePaperOut = 2,
-    afterPaperOut = 3,
-    longReportPrinting = 4,
-    operationPrinting = 5,
+    paperPresent,
+    passivePaperOut,
+    activePaperOut,
+    afterPaperOut,
+    longReportPrinting,
+    operationPrinting,
 };
 
 // Modes in which the device is still busy with a document.

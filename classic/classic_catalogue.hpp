@@ -12,7 +12,7 @@
 namespace vestra {
 
 enum class PropertyAccess : std::uint8_t { ReadOnly, Settable, Hooked };
-enum class PropertyTrait : std::uint8_t { Plain, Secret, Shared };
+enum class PropertyTrait : std::uint8_t { Plain, Secret, Shared, TableValue };
 enum class MethodState : std::uint8_t { Built, NotSupported };
 
 struct ClassicPropertyInfo {

@@ -11,6 +11,7 @@
 #include "classic/classic_interface_impl.hpp"
 #include "classic/range_checks.hpp"
 #include "commands/native_fiscal_printer.hpp"
+#include "commands/secret_fields.hpp"
 #include "device/device_tables.hpp"
 #include "device/korvel_fiscal_printer.hpp"
 #include "device/table_backup.hpp"
@@ -79,6 +80,7 @@ void classic_interface::Impl::ReadTable() {
     const FieldDescription& field = tables.getFieldDescription(asUint8(TableNumber), fieldNumber);
     const std::uint16_t row = asUint16(RowNumber);
     const std::uint8_t table = asUint8(TableNumber);
+    tableValueReadFromPasswordField = isPasswordField(table, fieldNumber);
     if (field.isText()) {
         ValueOfFieldString.set(tables.readTableString(table, row, fieldNumber, kSysAdmin));
     } else {
@@ -86,6 +88,10 @@ void classic_interface::Impl::ReadTable() {
         ValueOfFieldInteger.set(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(tables.readTableInt(table, row, fieldNumber, kSysAdmin))));
     }
+}
+
+bool classic_interface::Impl::tableValueIsSecret() const {
+    return tableValueReadFromPasswordField || isPasswordField(TableNumber.get(), FieldNumber.get());
 }
 
 void classic_interface::Impl::WriteTable() {

@@ -3,6 +3,7 @@
 #include "classic/classic_interface.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,12 +17,20 @@ namespace {
 
 using Impl = classic_interface::Impl;
 
+// When a property's value is kept out of trace lines, by its trait.
+enum class TraceSecrecy : std::uint8_t { Never, Always, WhilePasswordField };
+
+bool tracedAsSecret(const Impl& impl, TraceSecrecy secrecy) {
+    return secrecy == TraceSecrecy::Always ||
+           (secrecy == TraceSecrecy::WhilePasswordField && impl.tableValueIsSecret());
+}
+
 template <class V>
-V traceGet(Impl& impl, const char* callName, bool secret, V (Impl::*getter)() const) {
+V traceGet(Impl& impl, const char* callName, TraceSecrecy secrecy, V (Impl::*getter)() const) {
     CallTrace trace(impl.logger, callName, false, spdlog::level::trace);
     V value = (impl.*getter)();
     if (trace.admitted()) {
-        if (secret) {
+        if (tracedAsSecret(impl, secrecy)) {
             trace.setResult(kTraceSecretMask);
         } else {
             trace.setResult(value);
@@ -41,9 +50,9 @@ void checkClientValue(const char* callName, const V& value) {
 }
 
 template <class P>
-void traceSet(Impl& impl, const char* callName, bool secret, void (Impl::*setter)(P),
+void traceSet(Impl& impl, const char* callName, TraceSecrecy secrecy, void (Impl::*setter)(P),
               std::type_identity_t<P> value) {
-    if (secret) {
+    if (tracedAsSecret(impl, secrecy)) {
         CallTrace trace(impl.logger, callName, false, spdlog::level::trace, kTraceSecretMask);
         checkClientValue(callName, value);
         (impl.*setter)(value);
@@ -54,9 +63,10 @@ void traceSet(Impl& impl, const char* callName, bool secret, void (Impl::*setter
     }
 }
 
-constexpr bool kSecret_Plain = false;
-constexpr bool kSecret_Secret = true;
-constexpr bool kSecret_Shared = false;
+constexpr TraceSecrecy kSecret_Plain = TraceSecrecy::Never;
+constexpr TraceSecrecy kSecret_Secret = TraceSecrecy::Always;
+constexpr TraceSecrecy kSecret_Shared = TraceSecrecy::Never;
+constexpr TraceSecrecy kSecret_TableValue = TraceSecrecy::WhilePasswordField;
 
 }  // namespace
 

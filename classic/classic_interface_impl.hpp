@@ -254,6 +254,9 @@ class classic_interface::Impl {
     // Tables (classic_impl_tables.cpp)
     void ReadTable();
     void WriteTable();
+    // Whether the table value properties hold a password: the address properties name a
+    // password field, or the last ReadTable read one.
+    bool tableValueIsSecret() const;
     void GetTableStruct();
     void GetFieldStruct();
     void InitTable();
@@ -349,6 +352,7 @@ class classic_interface::Impl {
 #define VESTRA_CLASSIC_GET_Plain(name, kind) \
     PropertyValue<PropertyKind::kind> get##name() const { return name.get(); }
 #define VESTRA_CLASSIC_GET_Secret(name, kind) VESTRA_CLASSIC_GET_Plain(name, kind)
+#define VESTRA_CLASSIC_GET_TableValue(name, kind) VESTRA_CLASSIC_GET_Plain(name, kind)
 #define VESTRA_CLASSIC_GET_Shared(name, kind) PropertyValue<PropertyKind::kind> get##name() const;
 #define VESTRA_CLASSIC_SET_ReadOnly(name, kind)
 #define VESTRA_CLASSIC_SET_Settable(name, kind) \
@@ -363,6 +367,7 @@ class classic_interface::Impl {
 #undef VESTRA_CLASSIC_SET_Settable
 #undef VESTRA_CLASSIC_SET_ReadOnly
 #undef VESTRA_CLASSIC_GET_Shared
+#undef VESTRA_CLASSIC_GET_TableValue
 #undef VESTRA_CLASSIC_GET_Secret
 #undef VESTRA_CLASSIC_GET_Plain
 
@@ -384,12 +389,15 @@ class classic_interface::Impl {
         #name, &notificator, PropertyCellValue<PropertyKind::kind>{initial}};
 #define VESTRA_CLASSIC_CELL_Secret(name, kind, initial) \
     VESTRA_CLASSIC_CELL_Plain(name, kind, initial)
+#define VESTRA_CLASSIC_CELL_TableValue(name, kind, initial) \
+    VESTRA_CLASSIC_CELL_Plain(name, kind, initial)
 #define VESTRA_CLASSIC_CELL_Shared(name, kind, initial)
 #define VESTRA_CLASSIC_PROPERTY(name, kind, access, trait, initial) \
     VESTRA_CLASSIC_CELL_##trait(name, kind, initial)
 #include "classic/classic_properties.def"
 #undef VESTRA_CLASSIC_PROPERTY
 #undef VESTRA_CLASSIC_CELL_Shared
+#undef VESTRA_CLASSIC_CELL_TableValue
 #undef VESTRA_CLASSIC_CELL_Secret
 #undef VESTRA_CLASSIC_CELL_Plain
 
@@ -404,6 +412,8 @@ class classic_interface::Impl {
     std::unique_ptr<tlv::Stlv> stlvRoot;
     std::vector<tlv::Stlv*> stlvContainers;
     bool markedItemTagSent = false;
+    // The last ReadTable read a password field into a table value property.
+    bool tableValueReadFromPasswordField = false;
     // Device function 1: read the device's text of a failed command.
     bool errorDescriptionEnabled = true;
     // The device's text was read during the current call.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "commands/secret_fields.hpp"
 #include "linkwork/hot_path.hpp"
 #include "messages/result_code.hpp"
 #include "protocol/exceptions.hpp"
@@ -55,6 +56,11 @@ void ProtocolRiderCommand::appendSecretSpans(std::vector<SecretSpan>& spans) con
     const std::size_t codeSize = commandCodeSize(code);
     if (data.size() <= codeSize) return;
     spans.push_back(SecretSpan{codeSize, std::min<std::size_t>(4, data.size() - codeSize)});
+    appendRawRequestSecrets(data, spans);
+}
+
+void ProtocolRiderCommand::appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const {
+    appendRawAnswerSecrets(data, spans);
 }
 
 }  // namespace vestra

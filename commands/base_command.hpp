@@ -117,8 +117,10 @@ class ProtocolRiderCommand : public BaseCommand {
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
     // The four bytes after the code: where a raw command carries the operator password, so
-    // they are masked in every trace (as far as the request reaches).
+    // they are masked in every trace (as far as the request reaches); and the passwords that
+    // the typed command of the same code carries, in the request and in the answer.
     void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const std::vector<std::uint8_t> data;
 };

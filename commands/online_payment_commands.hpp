@@ -78,7 +78,9 @@ class OnlinePaymentCommand : public BaseCommand {
 class OnlinePaymentStateCommand
     : public TemplateBaseCommand<0xFF51, OnlinePaymentStateCommandFields> {
   public:
-    bool answerIsSecret() const override { return true; }
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override {
+        spans.push_back(SecretSpan::answerFieldsOf(code));
+    }
 };
 
 // FF 52: one property of the last online payment, by its number.
@@ -88,14 +90,18 @@ class OnlinePaymentPropertiesCommand
     using FieldsCommand::FieldsCommand;
 
     // A property of a payment is payment data: masked in the traces.
-    bool answerIsSecret() const override { return true; }
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override {
+        spans.push_back(SecretSpan::answerFieldsOf(code));
+    }
 };
 
 // FF 53: the device makes a new token and sends it to its remote server.
 class KivoGenerateTokenCommand
     : public TemplateBaseCommand<0xFF53, KivoGenerateTokenCommandFields> {
   public:
-    bool answerIsSecret() const override { return true; }
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override {
+        spans.push_back(SecretSpan::answerFieldsOf(code));
+    }
 };
 
 }  // namespace vestra

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/secret_fields.hpp"
 #include "linkwork/hot_path.hpp"
 
 namespace vestra {
@@ -188,6 +189,15 @@ void PingCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const 
     stream.write(host.data(), host.size());
     const std::uint8_t terminator = 0;
     stream.write(&terminator, 1);
+}
+
+void GetDeviceModelWideCommand::appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const {
+    spans.push_back(kWideModelPasswords);
+}
+
+void ReadFiscalizationParametrsCommand::appendAnswerSecretSpans(
+    std::vector<SecretSpan>& spans) const {
+    spans.push_back(kRegistrationPassword);
 }
 
 }  // namespace vestra

@@ -204,6 +204,8 @@ class GetDeviceModelWideCommand
     : public TemplateFieldsCommand<0xF7, GetDeviceModelWideCommandFields, 1> {
   public:
     GetDeviceModelWideCommand() : FieldsCommand(1) {}
+    // The two default passwords of the answer are masked in the traces.
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override;
 };
 
 // 6B and the result code to describe; no password.
@@ -239,6 +241,8 @@ class ReadFiscalizationParametrsCommand
     using Fields = FiscalizationParametrsFields;
     ReadFiscalizationParametrsCommand(std::uint32_t password, std::uint8_t registrationNumber)
         : FieldsCommand(password, registrationNumber) {}
+    // The tax inspector's password of the answer is masked in the traces.
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override;
 };
 
 }  // namespace vestra

@@ -2,9 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
+#include "commands/secret_fields.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace vestra {
@@ -109,6 +111,13 @@ void WriteTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) 
     }
 }
 
+void WriteTableCommand::appendSecretSpans(std::vector<SecretSpan>& spans) const {
+    PasswordCommand::appendSecretSpans(spans);
+    if (isPasswordField(table, field)) {
+        spans.push_back({kTableValueOffset, std::min(size, kMaxValueSize)});
+    }
+}
+
 ReadTableCommand::ReadTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                                    std::uint8_t field, bool isNumber, std::uint32_t size)
     : PasswordCommand(kCode, password),
@@ -121,6 +130,10 @@ ReadTableCommand::ReadTableCommand(std::uint32_t password, std::uint8_t table, s
 void ReadTableCommand::serialize(ByteStream& stream, const ProtocolInfo* info) const {
     PasswordCommand::serialize(stream, info);
     writeTableAddress(stream, table, row, field);
+}
+
+void ReadTableCommand::appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const {
+    if (isPasswordField(table, field)) spans.push_back(SecretSpan::answerFieldsOf(code));
 }
 
 ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) const {

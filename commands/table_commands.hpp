@@ -74,6 +74,8 @@ class WriteTableCommand : public PasswordCommand {
                       std::uint8_t field, std::uint32_t number, std::uint32_t size);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
+    // The value of a password field is masked in every trace like the operator password.
+    void appendSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     const bool isNumber;
     const std::uint8_t table;
@@ -101,14 +103,13 @@ class ReadTableCommand : public PasswordCommand {
     using Fields = ReadTableFields;
     using Response = Fields;
     static constexpr std::uint16_t kCode = 0x1F;
-    // The table of operator passwords: what it answers never reaches a trace in clear.
-    static constexpr std::uint8_t kPasswordTable = 2;
 
     ReadTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                      std::uint8_t field, bool isNumber, std::uint32_t size);
 
     void serialize(ByteStream& stream, const ProtocolInfo* info) const override;
-    bool answerIsSecret() const override { return table == kPasswordTable; }
+    // What a password field answers never reaches a trace in clear.
+    void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const override;
 
     // The answer to this command. A number field wider than 4 bytes gives its low four bytes
     // (`number` holds 32 bits); the bytes above them are read and passed over.

@@ -1,11 +1,49 @@
 #include "deskrun_vestra/console_options.hpp"
 
 #include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "commands/base_command.hpp"
+#include "commands/secret_fields.hpp"
+#include "deskrun_vestra/table_address.hpp"
+#include "protocol/exceptions.hpp"
+#include "protocol/hex_text.hpp"
 
 namespace deskrun {
 namespace {
 
 constexpr std::string_view password_mask = "****";
+
+// Whether a write to the table address `text` puts a password in place; an address that does not
+// parse is taken for one, as its value says nothing about what it is.
+bool writes_password(const std::string& text) {
+    try {
+        const table_address address = parse_table_spec(text);
+        return vestra::isPasswordField(address.table, address.field);
+    } catch (const std::logic_error&) {
+        return true;
+    }
+}
+
+// A raw command's hex text with the bytes its trace masks shown as "**", as the trace shows
+// them; a text that makes no command is shown as it stands.
+std::string masked_raw_command(const std::string& text) {
+    const std::vector<std::uint8_t> bytes = vestra::hexToBytes(text);
+    std::vector<vestra::SecretSpan> spans;
+    try {
+        spans = vestra::ProtocolRiderCommand(bytes).secretSpans();
+    } catch (const vestra::Exception&) {
+        return text;
+    }
+    std::string shown = vestra::bytesToHex(bytes, false, true);
+    for (const vestra::SecretSpan& span : spans) {
+        for (std::size_t i = span.offset; i < bytes.size() && i - span.offset < span.length; ++i) {
+            shown.replace(3 * i, 2, "**");
+        }
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -63,14 +101,24 @@ std::optional<std::uint32_t> parse_password(std::string_view text) {
 
 std::string join_args(const std::vector<std::string>& argv, std::size_t first, std::size_t end) {
     std::string text;
-    // Payment data (the sum and the transaction id) stays out of the log like the password.
-    const bool payment = argv.size() > 1 && argv[1] == "online-payment";
+    // Payment data (the sum and the transaction id) stays out of the log like the password,
+    // and so does the value a write puts into a password field.
+    const std::string_view command = argv.size() > 1 ? std::string_view{argv[1]} : "";
+    const bool payment = command == "online-payment";
+    const bool password_write = command == "write" && argv.size() > 3 && writes_password(argv[2]);
     for (std::size_t i = first; i < end && i < argv.size(); ++i) {
         const bool option = argv[i] == "-a" || argv[i] == "-p" || (i > 0 && argv[i - 1] == "-a");
-        const bool masked =
-            (i > 0 && argv[i - 1] == "-p") || (payment && (i == 2 || i == 3) && !option);
+        const bool masked = (i > 0 && argv[i - 1] == "-p") ||
+                            (payment && (i == 2 || i == 3) && !option) ||
+                            (password_write && i == 3 && !option);
         text += '\'';
-        text += masked ? password_mask : std::string_view{argv[i]};
+        if (masked) {
+            text += password_mask;
+        } else if (command == "hex-cmd" && i == 2 && !option) {
+            text += masked_raw_command(argv[i]);
+        } else {
+            text += argv[i];
+        }
         text += "' ";
     }
     return text;

@@ -49,7 +49,9 @@ using vestra::parsed_number;
 std::optional<std::uint32_t> parse_password(std::string_view text);
 
 // The start log line's text of arguments [first, end): each one quoted with apostrophes and
-// followed by a blank; the argument after "-p" is masked.
+// followed by a blank; the argument after "-p", payment data and the value written into a
+// password field are masked, and a raw command (hex-cmd) shows "**" for the bytes its trace
+// masks.
 std::string join_args(const std::vector<std::string>& argv, std::size_t first, std::size_t end);
 
 }  // namespace deskrun

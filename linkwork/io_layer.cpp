@@ -132,7 +132,9 @@ void IoLayer::clearWriteSecrets() { trace_.clearWriteSecrets(); }
 
 void IoLayer::addWriteSecret(SecretRange range) { trace_.addWriteSecret(range); }
 
-void IoLayer::setReadSecret(bool secret) { trace_.setReadSecret(secret); }
+void IoLayer::setReadSecretMarks(ReadSecretMarks* marks) { trace_.setReadSecretMarks(marks); }
+
+ReadSecretMarks* IoLayer::readSecretMarks() const { return trace_.readSecretMarks(); }
 
 // The loop ends on completion, on a failed step, or once the timeout (read anew after every
 // step) has passed since the start. Completion is tested first, so a transfer whose last bytes

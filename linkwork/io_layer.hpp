@@ -67,8 +67,10 @@ class IoLayer {
     // Adds one mark to those set since the last clearWriteSecrets (kept storage, no allocation
     // once it has grown).
     void addWriteSecret(SecretRange range);
-    // Masks every byte read in the trace until cleared (see IoTrace::setReadSecret).
-    void setReadSecret(bool secret);
+    // Masks in the trace the bytes read that `marks` calls secret, until set again (see
+    // IoTrace::setReadSecretMarks).
+    void setReadSecretMarks(ReadSecretMarks* marks);
+    ReadSecretMarks* readSecretMarks() const;
     // Whether this transport traces its traffic at all; fixed for its life. Without a trace no
     // byte can show, and a sender need not mark any.
     bool tracesTraffic() const { return trace_.enabled(); }

@@ -76,10 +76,8 @@ void IoTrace::appendText(spdlog::memory_buf_t& out, Direction direction, std::in
     const auto count = static_cast<std::size_t>(n);
     if (direction == Write) {
         appendTraceHex(out, data, count, writeSecrets_, writePosition_);
-    } else if (readSecret_) {
-        appendTraceHex(out, data, count, {SecretRange{0, count}}, 0);
     } else {
-        appendTraceHex(out, data, count, {}, 0);
+        appendTraceHex(out, data, count, readRanges_, 0);
     }
 }
 
@@ -106,6 +104,18 @@ void IoTrace::send(spdlog::memory_buf_t& line) {
     owner_->logger().log(spdlog::level::debug, spdlog::string_view_t(line.data(), end));
 }
 
+void IoTrace::markRead(const std::uint8_t* data, std::size_t n) {
+    readRanges_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!readMarks_->isSecret(data[i])) continue;
+        if (!readRanges_.empty() && readRanges_.back().offset + readRanges_.back().length == i) {
+            ++readRanges_.back().length;
+        } else {
+            readRanges_.push_back({i, 1});
+        }
+    }
+}
+
 VESTRA_HOT void IoTrace::report(Direction direction, std::int64_t n, std::size_t requested,
                                 const std::uint8_t* data) {
     struct Finish {
@@ -118,7 +128,12 @@ VESTRA_HOT void IoTrace::report(Direction direction, std::int64_t n, std::size_t
         }
     } finish{*this, direction, n};
 
-    if (enabled_ && owner_->logger().should_log(spdlog::level::debug)) {
+    if (!enabled_) return;
+    if (direction == Read) {
+        readRanges_.clear();
+        if (readMarks_ != nullptr && n > 0) markRead(data, static_cast<std::size_t>(n));
+    }
+    if (owner_->logger().should_log(spdlog::level::debug)) {
         logReport(direction, n, requested, data);
     }
 }

@@ -19,6 +19,17 @@ struct SecretRange {
     std::size_t length = 0;
 };
 
+// Tells which incoming bytes hold secrets. Where an answer's fields lie only the framing knows,
+// so the protocol that sends a request whose answer carries a secret hands the trace one of
+// these for the time the answer may arrive. Every byte read is given to it once, in the order
+// read, whether the trace writes a line or not.
+class ReadSecretMarks {
+  public:
+    virtual ~ReadSecretMarks() = default;
+    // Whether `byte`, the next byte read, is secret.
+    virtual bool isSecret(std::uint8_t byte) = 0;
+};
+
 // Hex text of n bytes: two upper-case digits per byte, one blank between bytes; bytes inside
 // `secrets` (offsets counted from `data`, starting at `firstOffset`) are shown as "**".
 std::string traceHex(const std::uint8_t* data, std::size_t n,
@@ -45,9 +56,10 @@ class IoTrace {
     void setWriteSecrets(std::vector<SecretRange> ranges);
     void clearWriteSecrets();
     void addWriteSecret(SecretRange range) { writeSecrets_.push_back(range); }
-    // While set, every byte read is shown as "**": the answer carries a secret (a token) at a
-    // place only the command's reader knows.
-    void setReadSecret(bool secret) { readSecret_ = secret; }
+    // While set (not null), the bytes read that `marks` calls secret are shown as "**". Not
+    // owned; the setter clears it before `marks` ends.
+    void setReadSecretMarks(ReadSecretMarks* marks) { readMarks_ = marks; }
+    ReadSecretMarks* readSecretMarks() const { return readMarks_; }
     // Whether the transport's traffic is traced at all (fixed for its life).
     bool enabled() const { return enabled_; }
 
@@ -63,6 +75,8 @@ class IoTrace {
     // Writes the line without its trailing blanks.
     void send(spdlog::memory_buf_t& line);
     void consumeWritten(std::int64_t n);
+    // readRanges_ := the secret bytes of the n bytes just read, as readMarks_ tells them.
+    void markRead(const std::uint8_t* data, std::size_t n);
 
     std::string pendingRead_;
     std::string pendingWrite_;
@@ -72,7 +86,8 @@ class IoTrace {
     std::int32_t lastDirection_ = Read;
     std::vector<SecretRange> writeSecrets_;
     std::size_t writePosition_ = 0;  // bytes written since the marks were set
-    bool readSecret_ = false;
+    ReadSecretMarks* readMarks_ = nullptr;
+    std::vector<SecretRange> readRanges_;  // of the transfer being reported; kept storage
 };
 
 }  // namespace linkwork

@@ -4,6 +4,7 @@
 #include <spdlog/logger.h>
 
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "linkwork/driver_log_flags.hpp"
@@ -12,6 +13,7 @@
 #include "linkwork/log_flags.hpp"
 #include "messages/message_catalogue.hpp"
 #include "messages/result_code.hpp"
+#include "protocol/answer_secret_marks.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/exceptions.hpp"
 #include "protocol/response_head.hpp"
@@ -181,15 +183,23 @@ VESTRA_HOT void PrinterProtocol::runCommand(const BaseCommand& command, BaseResp
         return;
     }
     std::int32_t outcome = result::kIoError;
-    // A secret answer stays masked in the trace for the whole exchange, resends included.
-    struct ReadMask {
+    // The answer's secret bytes stay masked in the trace for the whole exchange, resends
+    // included; a command run inside this one (a serialiser's own) has marks of its own.
+    std::vector<SecretSpan> answerSecrets;
+    std::optional<AnswerSecretMarks> marks;
+    if (io_->tracesTraffic()) {
+        command.appendAnswerSecretSpans(answerSecrets);
+        if (!answerSecrets.empty()) marks.emplace(answerFraming(), answerSecrets);
+    }
+    struct ReadMarks {
         linkwork::IoLayer& io;
-        bool on;
-        ~ReadMask() {
-            if (on) io.setReadSecret(false);
+        linkwork::ReadSecretMarks* outer;
+        bool set;
+        ~ReadMarks() {
+            if (set) io.setReadSecretMarks(outer);
         }
-    } readMask{*io_, command.answerIsSecret()};
-    if (readMask.on) io_->setReadSecret(true);
+    } readMarks{*io_, io_->readSecretMarks(), io_->tracesTraffic()};
+    if (readMarks.set) io_->setReadSecretMarks(marks ? &*marks : nullptr);
     try {
         outcome = exchange(command, context);
     } catch (const BadCommandResultException& e) {

@@ -25,6 +25,7 @@ namespace vestra {
 
 class BaseResponse;
 class PrinterProtocol;
+struct AnswerFraming;
 
 // Everything one command's exchange works with; it lives on the execute step's stack.
 struct ExchangeContext {
@@ -117,6 +118,9 @@ class PrinterProtocol {
     void markSecrets(const std::vector<SecretSpan>& spans);
     // Adds one mark to those set by the last markSecrets.
     void markSecret(SecretSpan span);
+    // How the answers' frames lie in the incoming bytes, for masking their secret bytes in the
+    // trace; null (the default) masks every byte read while such an answer is awaited.
+    virtual const AnswerFraming* answerFraming() const { return nullptr; }
 
     // The reply stream of one exchange, held while it lives: a stream of replyCapacity() bytes,
     // reset, and reused from one command to the next instead of a fresh zeroed one each time

@@ -15,6 +15,8 @@ VESTRA_HOT BaseCommand::~BaseCommand() = default;
 
 void BaseCommand::appendSecretSpans(std::vector<SecretSpan>&) const {}
 
+void BaseCommand::appendAnswerSecretSpans(std::vector<SecretSpan>&) const {}
+
 std::vector<SecretSpan> BaseCommand::secretSpans() const {
     std::vector<SecretSpan> spans;
     appendSecretSpans(spans);

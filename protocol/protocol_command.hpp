@@ -21,9 +21,18 @@ struct ProtocolInfo {
     DeviceContext* device = nullptr;
 };
 
-// Bytes of a request that must never reach a log in clear (passwords, keys), as an offset from
-// the request's first code byte and a length.
+// Bytes of a request or an answer that must never reach a log in clear (passwords, keys), as an
+// offset from its first code byte and a length.
 struct SecretSpan {
+    // A length that reaches to the end of an answer (answers only: a request's spans end
+    // within it).
+    static constexpr std::size_t kToEnd = static_cast<std::size_t>(-1);
+
+    // Every field of the answer to a command of `code`: all bytes after the result byte.
+    static constexpr SecretSpan answerFieldsOf(std::uint16_t code) {
+        return {(code >> 8) != 0 ? std::size_t{3} : std::size_t{2}, kToEnd};
+    }
+
     std::size_t offset = 0;
     std::size_t length = 0;
 
@@ -49,8 +58,10 @@ class BaseCommand {
     virtual void appendSecretSpans(std::vector<SecretSpan>& spans) const;
     // The same, as a list of their own.
     std::vector<SecretSpan> secretSpans() const;
-    // Whether the answer carries a secret (a token); its bytes are then masked in the trace.
-    virtual bool answerIsSecret() const { return false; }
+    // Appends the secret bytes of the answer to `spans`, as offsets from the answer's first code
+    // byte (the echoed code, the result byte, then the fields); none unless a command says
+    // otherwise. The trace masks them in every frame read while the command runs.
+    virtual void appendAnswerSecretSpans(std::vector<SecretSpan>& spans) const;
 
     // One byte up to 0xFF; fiscal-storage codes travel as FF and their low byte.
     const std::uint16_t code;

@@ -14,6 +14,7 @@
 #include "linkwork/logger.hpp"
 #include "messages/message_catalogue.hpp"
 #include "messages/result_code.hpp"
+#include "protocol/answer_secret_marks.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "protocol/service_command.hpp"
@@ -47,6 +48,14 @@ ProtocolV1::ProtocolV1(std::unique_ptr<linkwork::IoLayer> io)
                       kReplyCapacity, ProtocolInfo::kV1) {}
 
 ProtocolV1::~ProtocolV1() { disconnect(); }
+
+const AnswerFraming* ProtocolV1::answerFraming() const {
+    // STX, LEN, the answer, LRC; link control bytes (ACK, NAK, fillers) stand between frames.
+    static constexpr AnswerFraming kFramed{.start = STX, .lengthSize = 1, .checkSize = 1};
+    // LEN and the answer, one frame after the other.
+    static constexpr AnswerFraming kPlain{.lengthSize = 1};
+    return plainTransfer_ ? &kPlain : &kFramed;
+}
 
 void ProtocolV1::setAckTimeout(std::int64_t ms) {
     if (ms == ackTimeout_) {

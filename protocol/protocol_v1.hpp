@@ -44,6 +44,7 @@ class ProtocolV1 : public PrinterProtocol {
     bool doConnect() override;
     void onConnected() override;
     void doDisconnect() override;
+    const AnswerFraming* answerFraming() const override;
 
   private:
     bool waitReady(const Deadline& deadline);

@@ -10,6 +10,7 @@
 #include "linkwork/io_layer.hpp"
 #include "linkwork/logger.hpp"
 #include "messages/result_code.hpp"
+#include "protocol/answer_secret_marks.hpp"
 #include "protocol/byte_stream.hpp"
 #include "protocol/response_head.hpp"
 #include "protocol/v2_packet_assembly.hpp"
@@ -59,6 +60,20 @@ ProtocolV2::ProtocolV2(std::unique_ptr<linkwork::IoLayer> io)
                       kReplyCapacity, ProtocolInfo::kV2) {}
 
 ProtocolV2::~ProtocolV2() { disconnect(); }
+
+const AnswerFraming* ProtocolV2::answerFraming() const {
+    // The start byte, LEN, then LEN bytes (the packet id and the answer), then the CRC; every
+    // byte after the start byte stuffed.
+    static constexpr AnswerFraming kPacket{.start = kStart,
+                                           .startAnywhere = true,
+                                           .escape = kEscape,
+                                           .escapedStart = kEscapedStart,
+                                           .escapedEscape = kEscapedEscape,
+                                           .lengthSize = 2,
+                                           .bodyLead = 2,
+                                           .checkSize = 2};
+    return &kPacket;
+}
 
 std::int64_t ProtocolV2::unstuff(std::uint8_t* data, std::size_t n) {
     if (n == 0) {

@@ -46,6 +46,7 @@ class ProtocolV2 : public PrinterProtocol {
 
   protected:
     bool doConnect() override;
+    const AnswerFraming* answerFraming() const override;
 
   private:
     bool sendAll(const std::vector<std::uint8_t>& wire, const Deadline& deadline);

@@ -227,7 +227,10 @@ TEST(MarkingSecrets, TokenIsMaskedOnTheWayIn) {
     EXPECT_EQ(token.token, "SECRETTOKN");
     const std::string trace = link.device->trace.str();
     EXPECT_EQ(trace.find("53 45 43 52"), std::string::npos) << trace;  // "SECR"
-    EXPECT_NE(trace.find("<- **"), std::string::npos) << trace;
+    // The echoed code and the result stay readable; each token byte and the check byte is "**".
+    std::string masked = "<- 06 02 0D FF 53 00";
+    for (int i = 0; i < 10 + 1; ++i) masked += " **";
+    EXPECT_NE(trace.find(masked + "\n"), std::string::npos) << trace;
     // The answers of other commands stay readable.
     ASSERT_EQ(link.printer->reboot().error, 0);
     EXPECT_NE(link.device->trace.str().find("<- 06 02 02 FE 00 FC"), std::string::npos)

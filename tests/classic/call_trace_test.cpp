@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -14,6 +15,7 @@
 
 #include "classic/classic_interface.hpp"
 #include "classic/classic_interface_impl.hpp"
+#include "tests/classic/classic_bench.hpp"
 
 namespace vestra {
 namespace {
@@ -357,6 +359,43 @@ TEST(CallTrace, CredentialsNeverEnterTheTrace) {
     EXPECT_EQ(lines[3], "trace|Get_Password() -> `***`");
     EXPECT_EQ(lines.back(), "trace|Set_AuthData() ok");
     EXPECT_EQ(lines[lines.size() - 2], "trace|Set_AuthData(`***`)");
+}
+
+// The table value properties are credentials while they hold a password field's value: while
+// the address names table 2's field 1, and after a ReadTable of it until another field is read.
+TEST(CallTrace, PasswordFieldValuesNeverEnterTheTrace) {
+    test::ClassicBench bench;
+    classic_interface& ci = bench.ci;
+    ASSERT_EQ(ci.Connect(), 0) << ci.Get_ResultCodeDescription();
+    TraceCapture capture(ci);
+    ci.Set_TableNumber(2);
+    ci.Set_RowNumber(2);
+    ci.Set_FieldNumber(1);
+    ci.Set_ValueOfFieldInteger(24681357);
+    ASSERT_EQ(ci.WriteTable(), 0) << ci.Get_ResultCodeDescription();
+    ci.Set_ValueOfFieldString("13572468");
+    ci.Set_ValueOfFieldInteger(0);
+    ASSERT_EQ(ci.ReadTable(), 0);
+    ci.Set_TableNumber(1);
+    EXPECT_EQ(ci.Get_ValueOfFieldInteger(), 24681357);
+    (void)ci.Get_ValueOfFieldString();
+    Lines lines = capture.lines();
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("24681357"), std::string::npos) << line;
+        EXPECT_EQ(line.find("13572468"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "trace|Set_ValueOfFieldInteger(`***`)"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "trace|Get_ValueOfFieldInteger() -> `***`"),
+              lines.end());
+
+    // Another field read makes them plain values again.
+    ci.Set_RowNumber(1);
+    ci.Set_FieldNumber(2);
+    ASSERT_EQ(ci.ReadTable(), 0);
+    EXPECT_EQ(ci.Get_ValueOfFieldInteger(), 1440);
+    lines = capture.lines();
+    EXPECT_EQ(lines.back(), "trace|Get_ValueOfFieldInteger() -> `1440`");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "deskrun_vestra/string_view_matcher.hpp"
 #include "messages/message_catalogue.hpp"
+#include "tests/deskrun_vestra/curl_client.hpp"
 #include "tests/deskrun_vestra/hostile_files.hpp"
 #include "tests/deskrun_vestra/process_runner.hpp"
 #include "tests/deskrun_vestra/server_process.hpp"
@@ -22,36 +23,10 @@ namespace console_api_test {
 
 using namespace std::chrono_literals;
 
-struct HttpAnswer {
-    int status = 0;
-    std::string contentType;
-    std::string body;
-};
-
-// curl, a real client: the status, the Content-Type and the body of one request.
-HttpAnswer curl(const std::string& url, const std::vector<std::string>& options,
-                const std::string& input = {}) {
-    std::vector<std::string> args{"-s", "-g", "-o", "-", "-D", "/dev/stderr"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(url);
-    ProcessOptions run;
-    run.input = input;
-    run.limit = 20000ms;
-    const auto result = runProcess("/usr/bin/curl", args, run);
-    HttpAnswer answer;
-    answer.body = result.out;
-    for (const auto& line : splitLines(result.err)) {
-        if (line.starts_with("HTTP/")) answer.status = std::stoi(line.substr(9, 3));
-        if (line.starts_with("Content-Type: ")) {
-            answer.contentType = line.substr(14, line.size() - 15);  // without CR
-        }
-    }
-    return answer;
-}
+using HttpAnswer = CurlAnswer;
 
 HttpAnswer post(std::uint16_t port, const std::string& body) {
-    return curl("http://127.0.0.1:" + std::to_string(port) + "/console_command",
-                {"-X", "POST", "--data-binary", "@-"}, body);
+    return postConsoleCommand(port, body);
 }
 
 std::string errorJson(std::int32_t code) {

@@ -96,6 +96,28 @@ TEST(JoinArgs, QuotesEachArgumentAndMasksThePassword) {
     EXPECT_EQ(join_args(noParams, 1, noParams.size()), "'online-payment' '****' '-a' 'tcp://h:1' ");
 }
 
+TEST(JoinArgs, MasksThePasswordsOfTableWritesAndRawCommands) {
+    using Args = std::vector<std::string>;
+    const std::pair<Args, const char*> cases[] = {
+        // A value written into a password field, or at an address that does not parse.
+        {{"deskrun", "write", "2.2.1", "24681357", "-a", "tcp://h:1"},
+         "'write' '2.2.1' '****' '-a' 'tcp://h:1' "},
+        {{"deskrun", "write", "2.2x.1", "24681357"}, "'write' '2.2x.1' '****' "},
+        {{"deskrun", "write", "2.2.2", "Petrov"}, "'write' '2.2.2' 'Petrov' "},
+        {{"deskrun", "write", "1.1.1", "24681357"}, "'write' '1.1.1' '24681357' "},
+        // A raw command shows "**" where its trace does: the operator password, and a password
+        // field's value, a new password.
+        {{"deskrun", "hex-cmd", "1e 1e000000 02 0200 01 8d9a7801"},
+         "'hex-cmd' '1E ** ** ** ** 02 02 00 01 ** ** ** **' "},
+        {{"deskrun", "hex-cmd", "F3 1E000000 8D9A7801"}, "'hex-cmd' 'F3 ** ** ** ** ** ** ** **' "},
+        {{"deskrun", "hex-cmd", "FC"}, "'hex-cmd' 'FC' "},
+        {{"deskrun", "hex-cmd", "zz"}, "'hex-cmd' 'zz' "},
+    };
+    for (const auto& [argv, text] : cases) {
+        EXPECT_EQ(join_args(argv, 1, argv.size()), text) << argv[2];
+    }
+}
+
 TEST(ProgramBaseName, SplitsAtEitherSlash) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/local/bin/deskrun", "deskrun"},

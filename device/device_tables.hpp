@@ -15,6 +15,7 @@
 namespace vestra {
 
 class KorvelFiscalPrinter;
+struct ReadTableFields;
 
 // One device table as the device describes it (0x2D).
 struct TableDescription {
@@ -101,6 +102,9 @@ class DeviceTables {
     Response sendUntilNotBusy(const char* what, const std::function<Response()>& send);
 
     std::uint32_t passwordFor(std::uint8_t userType) const;
+    // One field as the device answers it, read under the password of `userType`.
+    ReadTableFields readFieldAnswer(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                    std::uint8_t userType);
     const FieldDescription& describeField(std::uint8_t table, std::uint8_t field);
     void writeText(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                    const FieldDescription& description, const std::string& cp1251);

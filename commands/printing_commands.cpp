@@ -42,7 +42,7 @@ void PrintBasicLineWithFontCommand::serialize(ByteStream& stream, const Protocol
 PrintDocumentHeaderCommand::PrintDocumentHeaderCommand(std::uint32_t password,
                                                        std::string documentName,
                                                        std::uint16_t documentNumber)
-    : PasswordCommand(kCode, password),
+    : TemplatePasswordCommand(password),
       documentName(std::move(documentName)),
       documentNumber(documentNumber) {}
 

@@ -88,11 +88,9 @@ class PrintBasicLineWithFontCommand : public PasswordCommand {
 };
 
 // 0x18: a 30-byte document name and the document number.
-class PrintDocumentHeaderCommand : public PasswordCommand {
+class PrintDocumentHeaderCommand
+    : public TemplatePasswordCommand<0x18, BaseOperatorDocumentNumberResponse> {
   public:
-    using Fields = BaseOperatorDocumentNumberResponse;
-    using Response = Fields;
-    static constexpr std::uint16_t kCode = 0x18;
     static constexpr std::size_t kNameWidth = 30;
 
     PrintDocumentHeaderCommand(std::uint32_t password, std::string documentName,

@@ -57,19 +57,19 @@ std::int32_t document_context::build() {
             build_status_commands(commands_, password);
             return kOk;
         case document_kind::registration:
-            registration_document_from_json(input_);
+            document_from_json<registration_document>(input_);
             return kNotImplemented;
         case document_kind::day_open:
-            build_day_open_commands(commands_, password, day_document_from_json(input_));
+            build_day_open_commands(commands_, password, document_from_json<day_document>(input_));
             return kOk;
         case document_kind::day_close:
-            build_day_close_commands(commands_, password, day_document_from_json(input_));
+            build_day_close_commands(commands_, password, document_from_json<day_document>(input_));
             return kOk;
         case document_kind::check:
-            build_check_commands(commands_, password, check_document_from_json(input_));
+            build_check_commands(commands_, password, document_from_json<check_document>(input_));
             return kOk;
         case document_kind::correction:
-            correction_document_from_json(input_);
+            document_from_json<correction_document>(input_);
             return kNotImplemented;
         case document_kind::unrecognised:
             break;

@@ -27,9 +27,6 @@ class CannedAnswerIo : public vestra_test::InProcessIo {
     bool clearReceiveBuffer() override;
 
   protected:
-    using InProcessIo::readSome;
-    using InProcessIo::writeSome;
-
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
     std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
 

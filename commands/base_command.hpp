@@ -23,28 +23,6 @@ class PasswordCommand : public BaseCommand {
     const std::uint32_t password;
 };
 
-// Binds a code to its response type for commands without fields and without the password.
-template <std::uint16_t Code, class R>
-class TemplateBaseCommand : public BaseCommand {
-  public:
-    using Response = R;
-    using Fields = R;
-    static constexpr std::uint16_t kCode = Code;
-
-    TemplateBaseCommand() : BaseCommand(Code) {}
-};
-
-// The same binding for commands that send only the operator password.
-template <std::uint16_t Code, class R>
-class TemplatePasswordCommand : public PasswordCommand {
-  public:
-    using Response = R;
-    using Fields = R;
-    static constexpr std::uint16_t kCode = Code;
-
-    explicit TemplatePasswordCommand(std::uint32_t password) : PasswordCommand(Code, password) {}
-};
-
 // Writes `value` as a little-endian field of `width` bytes. A value that does not fit is
 // refused with OutOfRangeException (-9) rather than cut: a cut amount or number would reach
 // the device as another value.
@@ -94,6 +72,19 @@ template <std::uint16_t Code, class R, std::size_t... Widths>
 using TemplateFieldsCommand = FieldsCommand<BaseCommand, Code, R, Widths...>;
 template <std::uint16_t Code, class R, std::size_t... Widths>
 using TemplatePasswordFieldsCommand = FieldsCommand<PasswordCommand, Code, R, Widths...>;
+
+// Commands without fields, which send the code alone or the code and the operator password.
+// Classes rather than aliases, so that a command built on one names it as its base.
+template <std::uint16_t Code, class R>
+class TemplateBaseCommand : public TemplateFieldsCommand<Code, R> {
+  public:
+    using FieldsCommand<BaseCommand, Code, R>::FieldsCommand;
+};
+template <std::uint16_t Code, class R>
+class TemplatePasswordCommand : public TemplatePasswordFieldsCommand<Code, R> {
+  public:
+    using FieldsCommand<PasswordCommand, Code, R>::FieldsCommand;
+};
 
 // Password commands whose first field is a new password (4 bytes), masked in every trace like
 // the operator password before it; then fields of the widths `Widths`.

@@ -44,7 +44,7 @@ struct BaseOperatorNumberResponse : BaseResponse {
     std::uint8_t operatorNumber = 0;
 };
 
-// Answer of the cash-in and cash-out commands.
+// Answer of the cash-in and cash-out commands and of printing a document header.
 struct BaseOperatorDocumentNumberResponse : BaseOperatorNumberResponse {
     static bool fillFields(ByteStream& stream, std::uint16_t expected,
                            BaseOperatorDocumentNumberResponse& response);

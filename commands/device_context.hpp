@@ -35,9 +35,7 @@ struct SerializerProperties {
 class DeviceContext {
   public:
     // User types are the device's user numbers (rows of its table 2).
-    static constexpr std::uint8_t kTaxInspector = 0;
-    static constexpr std::uint8_t kOperator = 1;
-    static constexpr std::uint8_t kSysAdmin = 30;
+    enum : std::uint8_t { kTaxInspector = 0, kOperator = 1, kSysAdmin = 30 };
 
     // Passwords from the settings (commands/default_settings.hpp), user type 30.
     DeviceContext();

@@ -7,13 +7,6 @@
 
 namespace vestra {
 
-bool PrintDocumentHeaderFields::fillFields(ByteStream& stream, std::uint16_t expected,
-                                           PrintDocumentHeaderFields& r) {
-    if (!BaseOperatorNumberResponse::fillFields(stream, expected, r)) return false;
-    readField(stream, r.documentNumber);
-    return true;
-}
-
 std::size_t lineTextMax(const ByteStream& stream, const ProtocolInfo* info) {
     if (info == nullptr || info->device == nullptr) return kDefaultLineTextMax;
     if (!info->device->getSerializerProperties().flagBit23()) return kDefaultLineTextMax;
@@ -49,7 +42,7 @@ void PrintBasicLineWithFontCommand::serialize(ByteStream& stream, const Protocol
 PrintDocumentHeaderCommand::PrintDocumentHeaderCommand(std::uint32_t password,
                                                        std::string documentName,
                                                        std::uint16_t documentNumber)
-    : PasswordCommand(kCode, password),
+    : TemplatePasswordCommand(password),
       documentName(std::move(documentName)),
       documentNumber(documentNumber) {}
 

@@ -14,18 +14,6 @@
 
 namespace vestra {
 
-// ---- Answers -------------------------------------------------------------------------------
-
-// 0x18.
-struct PrintDocumentHeaderFields : BaseOperatorNumberResponse {
-    static bool fillFields(ByteStream& stream, std::uint16_t expected,
-                           PrintDocumentHeaderFields& response);
-
-    std::uint16_t documentNumber = 0;
-};
-
-// ---- Commands ------------------------------------------------------------------------------
-
 using BeepCommand = TemplatePasswordCommand<0x13, BaseOperatorNumberResponse>;
 using InterruptTestCommand = TemplatePasswordCommand<0x2B, BaseOperatorNumberResponse>;
 using PrintClicheCommand = TemplatePasswordCommand<0x52, BaseOperatorNumberResponse>;
@@ -100,11 +88,9 @@ class PrintBasicLineWithFontCommand : public PasswordCommand {
 };
 
 // 0x18: a 30-byte document name and the document number.
-class PrintDocumentHeaderCommand : public PasswordCommand {
+class PrintDocumentHeaderCommand
+    : public TemplatePasswordCommand<0x18, BaseOperatorDocumentNumberResponse> {
   public:
-    using Fields = PrintDocumentHeaderFields;
-    using Response = Fields;
-    static constexpr std::uint16_t kCode = 0x18;
     static constexpr std::size_t kNameWidth = 30;
 
     PrintDocumentHeaderCommand(std::uint32_t password, std::string documentName,

@@ -47,7 +47,7 @@ std::int32_t document_context::set_error(std::int32_t code, std::string descript
     state_ = document_state::failed;
     record_.status = document_status::error;
     record_.error = document_error{code, std::move(description)};
-    return copy_out(json::serialize(document_error_to_json(*record_.error)), message, code);
+    return copy_out(json::serialize(to_json(*record_.error)), message, code);
 }
 
 std::int32_t document_context::build() {
@@ -57,19 +57,19 @@ std::int32_t document_context::build() {
             build_status_commands(commands_, password);
             return kOk;
         case document_kind::registration:
-            registration_document_from_json(input_);
+            document_from_json<registration_document>(input_);
             return kNotImplemented;
         case document_kind::day_open:
-            build_day_open_commands(commands_, password, day_document_from_json(input_));
+            build_day_open_commands(commands_, password, document_from_json<day_document>(input_));
             return kOk;
         case document_kind::day_close:
-            build_day_close_commands(commands_, password, day_document_from_json(input_));
+            build_day_close_commands(commands_, password, document_from_json<day_document>(input_));
             return kOk;
         case document_kind::check:
-            build_check_commands(commands_, password, check_document_from_json(input_));
+            build_check_commands(commands_, password, document_from_json<check_document>(input_));
             return kOk;
         case document_kind::correction:
-            correction_document_from_json(input_);
+            document_from_json<correction_document>(input_);
             return kNotImplemented;
         case document_kind::unrecognised:
             break;
@@ -130,18 +130,18 @@ json::value document_context::build_result() const {
         case document_kind::status: {
             status_result r;
             for (const auto& c : commands_) c->fill_status_result(r);
-            return status_result_to_json(r);
+            return to_json(r);
         }
         case document_kind::day_open:
         case document_kind::day_close: {
             day_result r;
             for (const auto& c : commands_) c->fill_day_result(r);
-            return day_result_to_json(r);
+            return to_json(r);
         }
         case document_kind::check: {
             check_result r;
             for (const auto& c : commands_) c->fill_check_result(r);
-            return check_result_to_json(r);
+            return to_json(r);
         }
         default:
             return nullptr;
@@ -162,7 +162,7 @@ std::int32_t document_context::result(out_buffer out) {
     } else if (state_ != document_state::failed) {
         return kBadState;
     }
-    return copy_out(json::serialize(document_to_json(record_)), out, kOk);
+    return copy_out(json::serialize(to_json(record_)), out, kOk);
 }
 
 }  // namespace vestra::dapi

@@ -1,32 +1,80 @@
 #pragma once
 
-// Readers of the input documents: each takes the parsed input value, checks that it is an
-// object and reads its keys in a fixed order; the first failure throws (texts in
+// The reader of the input documents and the models nested in them: it checks that the value is
+// an object and reads the key of every field of the model, named as the field, in the order of
+// the model's description (dapi/input_models.hpp); the first failure throws (texts in
 // dapi/json_members.hpp) and no partial model is kept. Keys not named are never looked at.
 
+#include <boost/describe/members.hpp>
+#include <boost/describe/modifiers.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <boost/mp11/algorithm.hpp>
+#include <initializer_list>
+#include <string_view>
+#include <type_traits>
 
 #include "dapi/input_models.hpp"
+#include "dapi/json_members.hpp"
 
 namespace vestra::dapi {
 
-check_document check_document_from_json(const boost::json::value& input);
-registration_document registration_document_from_json(const boost::json::value& input);
-correction_document correction_document_from_json(const boost::json::value& input);
-day_document day_document_from_json(const boost::json::value& input);
+// The keys a model must carry ("out of range" when one is missing); any other key may be
+// missing, and its field keeps what it holds.
+template <class M>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys{};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<fraction>{"numerator",
+                                                                                 "denominator"};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<additional_user_property>{
+    "name", "value"};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<correction_reason_document>{
+    "date"};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<check_document_item>{
+    "name", "price", "quantity"};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<check_document>{
+    "operation_type", "tax_system_type", "items"};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<registration_document>{
+    "type", "user_name", "user_inn", "tax_systems", "rnm", "cashier", "ofd_inn"};
+template <>
+inline constexpr std::initializer_list<std::string_view> kRequiredKeys<correction_document>{
+    "correction_type", "operation_type", "correction_reason_document", "items", "tax_system_type"};
 
-// Readers of the nested objects, found by the member readers.
-void read_model(const boost::json::object& o, customer_info& m);
-void read_model(const boost::json::object& o, payment_agent_data& m);
-void read_model(const boost::json::object& o, supplier_info& m);
-void read_model(const boost::json::object& o, item_code& m);
-void read_model(const boost::json::object& o, fraction& m);
-void read_model(const boost::json::object& o, industry_property& m);
-void read_model(const boost::json::object& o, operation_property& m);
-void read_model(const boost::json::object& o, additional_user_property& m);
-void read_model(const boost::json::object& o, document_meta& m);
-void read_model(const boost::json::object& o, correction_reason_document& m);
-void read_model(const boost::json::object& o, check_document_item& m);
+// Reads the model's keys from `o`. The field `meta` is the key "__meta__"; the payment agent
+// fields of a check stand in the check's own object, not under a key.
+template <class M>
+requires boost::describe::has_describe_members<M>::value void read_model(
+    const boost::json::object& o, M& m) {
+    using members = boost::describe::describe_members<M, boost::describe::mod_public>;
+    boost::mp11::mp_for_each<members>([&](auto member) {
+        auto& field = m.*member.pointer;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, payment_agent_data>) {
+            read_model(o, field);
+        } else {
+            const std::string_view name = member.name;
+            const std::string_view key = name == "meta" ? "__meta__" : name;
+            bool required = false;
+            for (std::string_view k : kRequiredKeys<M>) required = required || k == key;
+            if (required) {
+                read_required(o, key, field);
+            } else {
+                read_optional(o, key, field);
+            }
+        }
+    });
+}
+
+// A whole input document; throws "not an object" when the input is not one.
+template <class D>
+D document_from_json(const boost::json::value& input) {
+    D m;
+    read_model(as_object(input), m);
+    return m;
+}
 
 }  // namespace vestra::dapi

@@ -35,7 +35,7 @@ void read_value(const boost::json::value& v, bool& out);
 void read_value(const boost::json::value& v, std::vector<std::string>& out);
 
 template <class E>
-requires requires { enum_run<E>::first; }
+requires requires { enum_texts<E>::name; }
 void read_value(const boost::json::value& v, E& out) {
     std::string text;
     read_value(v, text);

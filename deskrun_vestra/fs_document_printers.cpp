@@ -4,8 +4,6 @@
 
 #include <iostream>
 
-#include "commands/base_response.hpp"
-#include "commands/fs_document_commands.hpp"
 #include "deskrun_vestra/value_forms.hpp"
 #include "protocol/device_date.hpp"
 

@@ -2,13 +2,9 @@
 
 #include <cstdint>
 
+#include "commands/base_response.hpp"
+#include "commands/fs_document_commands.hpp"
 #include "deskrun_vestra/response_map.hpp"
-
-namespace vestra {
-struct FdNumberFiscalMarkResponse;
-struct FoundFiscalDocFields;
-struct FsFiscalResultsResponse;
-}  // namespace vestra
 
 // Printers of the answers that describe fiscal documents: a report just formed, a document
 // found by its number, the registration results.

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "commands/fs_document_commands.hpp"
-#include "commands/fs_status_commands.hpp"
 #include "deskrun_vestra/value_forms.hpp"
 #include "protocol/device_date.hpp"
 

@@ -3,15 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/fs_document_commands.hpp"
+#include "commands/fs_status_commands.hpp"
 #include "deskrun_vestra/response_map.hpp"
-
-namespace vestra {
-struct GetFsStatusCommandFields;
-struct GetFsVersionInfoCommandFields;
-struct GetFsDurationCommandFields;
-struct GetInfoExchangeStatusCommandFields;
-struct FsCalculationReportFields;
-}  // namespace vestra
 
 // Printers of the fiscal storage's status, version, end of life, OFD exchange status and the
 // calculation report.

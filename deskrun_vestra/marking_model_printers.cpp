@@ -5,9 +5,6 @@
 #include <array>
 #include <span>
 
-#include "commands/marking_commands.hpp"
-#include "commands/online_payment_commands.hpp"
-#include "commands/status_commands.hpp"
 #include "deskrun_vestra/value_forms.hpp"
 #include "protocol/device_date.hpp"
 

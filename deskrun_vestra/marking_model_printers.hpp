@@ -3,15 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/marking_commands.hpp"
+#include "commands/online_payment_commands.hpp"
+#include "commands/status_commands.hpp"
 #include "deskrun_vestra/response_map.hpp"
-
-namespace vestra {
-struct GetDeviceModelCommandFields;
-struct FontParametrsFields;
-struct MarkingCheckStateFields;
-struct MarkingNotificationsExchangeStateFields;
-struct OnlinePaymentStateCommandFields;
-}  // namespace vestra
 
 // Printers of the marking states, the device model, the font parameters and the state of an
 // online payment.

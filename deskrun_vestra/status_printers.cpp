@@ -5,7 +5,6 @@
 #include <array>
 #include <map>
 
-#include "commands/status_commands.hpp"
 #include "deskrun_vestra/value_forms.hpp"
 #include "protocol/device_date.hpp"
 

@@ -3,12 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/status_commands.hpp"
 #include "deskrun_vestra/response_map.hpp"
-
-namespace vestra {
-struct ReadLongStatusCommandFields;
-struct ReadShortStatusCommandFields;
-}  // namespace vestra
 
 // Printers of the long and the short device status.
 namespace deskrun {

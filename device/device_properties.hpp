@@ -32,11 +32,14 @@ struct FontInfo {
 // object's getDeviceProperties, which loads first.
 class DeviceProperties {
   public:
-    static constexpr std::uint32_t kWideModelCached = 1;
-    static constexpr std::uint32_t kModelCached = 2;
-    static constexpr std::uint32_t kLongStatusCached = 4;
-    static constexpr std::uint32_t kFontsCached = 8;
-    static constexpr std::uint32_t kAllCached = 15;
+    // The bits of the answers held, one for each load step.
+    enum : std::uint32_t {
+        kWideModelCached = 1,
+        kModelCached = 2,
+        kLongStatusCached = 4,
+        kFontsCached = 8,
+        kAllCached = kWideModelCached | kModelCached | kLongStatusCached | kFontsCached
+    };
 
     // Loads what is not cached yet. A command answering other than 0 or 55 ("not supported",
     // which puts built-in fallback answers in place) throws BadCommandResultException; the

@@ -150,25 +150,25 @@ std::uint8_t DeviceTables::getTableCount() {
     return tableCount_;
 }
 
-std::string DeviceTables::readTableString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                                          std::uint8_t userType) {
+ReadTableFields DeviceTables::readFieldAnswer(std::uint8_t table, std::uint16_t row,
+                                              std::uint8_t field, std::uint8_t userType) {
     requireAddress(table, row, field);
     ScopedPasswordLock guard(device_.getNative(), passwordFor(userType));
     const FieldDescription& d = getFieldDescription(table, field);
-    const auto r = sendUntilNotBusy<ReadTableFields>("table read", [&] {
+    return sendUntilNotBusy<ReadTableFields>("table read", [&] {
         return device_.getNative().readTable(table, row, field, !d.isText(), d.size);
     });
+}
+
+std::string DeviceTables::readTableString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                          std::uint8_t userType) {
+    const auto r = readFieldAnswer(table, row, field, userType);
     return r.isString ? cp1251ToUtf8(r.text) : std::to_string(r.number);
 }
 
 std::uint64_t DeviceTables::readTableInt(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                          std::uint8_t userType) {
-    requireAddress(table, row, field);
-    ScopedPasswordLock guard(device_.getNative(), passwordFor(userType));
-    const FieldDescription& d = getFieldDescription(table, field);
-    const auto r = sendUntilNotBusy<ReadTableFields>("table read", [&] {
-        return device_.getNative().readTable(table, row, field, !d.isText(), d.size);
-    });
+    const auto r = readFieldAnswer(table, row, field, userType);
     if (!r.isString) return r.number;
     const auto number = leadingNumber(cp1251ToUtf8(r.text));
     if (!number) throw Exception(result::kOutOfRange, "can't convert string to unsigned long");

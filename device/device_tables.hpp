@@ -15,6 +15,7 @@
 namespace vestra {
 
 class KorvelFiscalPrinter;
+struct ReadTableFields;
 
 // Where one field of a device table sits; table, row and field count from 1.
 struct TableCell {
@@ -108,6 +109,9 @@ class DeviceTables {
     Response sendUntilNotBusy(const char* what, const std::function<Response()>& send);
 
     std::uint32_t passwordFor(std::uint8_t userType) const;
+    // One field as the device answers it, read under the password of `userType`.
+    ReadTableFields readFieldAnswer(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                    std::uint8_t userType);
     const FieldDescription& describeField(std::uint8_t table, std::uint8_t field);
     void writeText(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                    const FieldDescription& description, const std::string& cp1251);

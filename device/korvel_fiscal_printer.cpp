@@ -85,11 +85,6 @@ std::uint64_t KorvelFiscalPrinter::readTableInt(std::uint8_t table, std::uint16_
                                                 std::uint8_t field, std::uint8_t userType) {
     return tables_->readTableInt(table, row, field, userType);
 }
-void KorvelFiscalPrinter::writeTableString(std::uint8_t table, std::uint16_t row,
-                                           std::uint8_t field, const std::string& text,
-                                           std::uint8_t userType) {
-    tables_->writeTableString(table, row, field, text, userType);
-}
 void KorvelFiscalPrinter::writeTableInt(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                         std::uint64_t value, std::uint8_t userType) {
     tables_->writeTableInt(table, row, field, value, userType);
@@ -98,23 +93,23 @@ void KorvelFiscalPrinter::writeTableInt(std::uint8_t table, std::uint16_t row, s
 std::uint64_t KorvelFiscalPrinter::readTable8Value() { return readTableInt(8, 1, 1, kSysAdmin); }
 std::string KorvelFiscalPrinter::getOperatorName() { return readTableString(2, 1, 2, kSysAdmin); }
 void KorvelFiscalPrinter::setOperatorName(const std::string& name) {
-    writeTableString(2, 1, 2, name, kSysAdmin);
+    tables_->writeTableString(2, 1, 2, name, kSysAdmin);
 }
 std::string KorvelFiscalPrinter::getSysAdminName() { return readTableString(2, 30, 2, kSysAdmin); }
 void KorvelFiscalPrinter::setSysAdminName(const std::string& name) {
-    writeTableString(2, 30, 2, name, kSysAdmin);
+    tables_->writeTableString(2, 30, 2, name, kSysAdmin);
 }
 std::string KorvelFiscalPrinter::getTable5String(std::uint8_t n) {
     return readTableString(5, 1, n, kSysAdmin);
 }
 void KorvelFiscalPrinter::setTable5String(std::uint8_t n, const std::string& text) {
-    writeTableString(5, n, 1, text, kSysAdmin);
+    tables_->writeTableString(5, n, 1, text, kSysAdmin);
 }
 std::string KorvelFiscalPrinter::getTable6String(std::uint8_t n) {
     return readTableString(6, n, 2, kSysAdmin);
 }
 void KorvelFiscalPrinter::setTable6String(std::uint8_t n, const std::string& text) {
-    writeTableString(6, n, 2, text, kSysAdmin);
+    tables_->writeTableString(6, n, 2, text, kSysAdmin);
 }
 std::uint64_t KorvelFiscalPrinter::getTable6Int(std::uint8_t n) {
     return readTableInt(6, n, 1, kSysAdmin);

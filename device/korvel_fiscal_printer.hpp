@@ -85,14 +85,12 @@ class KorvelFiscalPrinter : public DeviceContext {
     std::string getErrorDescription(std::int32_t code) override;
     void applyPassword() override;
 
-    // One field of a device table as text (UTF-8) or number, under the password of `userType`
-    // (through getTables()).
+    // One field of a device table as text (UTF-8) or number, under the password of `userType`,
+    // for the callers that use the device for it; every other access goes through getTables().
     std::string readTableString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                 std::uint8_t userType);
     std::uint64_t readTableInt(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                std::uint8_t userType);
-    void writeTableString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                          const std::string& text, std::uint8_t userType);
     void writeTableInt(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                        std::uint64_t value, std::uint8_t userType);
 

@@ -73,11 +73,6 @@ void applySettings(vestra::classic_interface& ci) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vestra::classic_interface ci("fuzz");
     static const bool settled = (applySettings(ci), true);

@@ -36,11 +36,6 @@ bool plainName(const std::string& name) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static classic_interface ci("fuzz");
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -10,11 +10,6 @@
 
 using vestra_fuzz::require;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A datagram holds at most 1023 bytes.
     if (size > 1023) return 0;

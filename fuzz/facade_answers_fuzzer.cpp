@@ -14,7 +14,6 @@
 
 #include "commands/native_fiscal_printer.hpp"
 #include "fuzz/answer_script_protocol.hpp"
-#include "fuzz/fuzz_environment.hpp"
 #include "protocol/exceptions.hpp"
 
 namespace {
@@ -117,11 +116,6 @@ const std::vector<Call>& calls() {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -30,9 +30,6 @@ class ScriptedDeviceIo : public vestra_test::InProcessIo {
     std::size_t writeCount() const { return writeCount_; }
 
   protected:
-    using InProcessIo::readSome;
-    using InProcessIo::writeSome;
-
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;
     std::int64_t readSome(std::uint8_t* data, std::size_t length) override;
 

@@ -14,11 +14,6 @@
 
 using vestra_fuzz::require;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An exact-size copy, so the sanitizer sees any step past the line's end.
     const std::string line(reinterpret_cast<const char*>(data), size);

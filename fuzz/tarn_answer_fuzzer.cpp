@@ -12,11 +12,6 @@
 
 using vestra_fuzz::require;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < vestra::tarn::kHeaderSize) return 0;
     const std::vector<std::uint8_t> head(data, data + vestra::tarn::kHeaderSize);

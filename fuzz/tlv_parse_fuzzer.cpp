@@ -32,11 +32,6 @@ std::string textOf(const tlv::TlvList& list) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An exact-size copy, so the sanitizer sees any step past the input's end.
     const std::vector<std::uint8_t> input(data, data + size);

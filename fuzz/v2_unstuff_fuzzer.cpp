@@ -12,11 +12,6 @@
 using vestra::ProtocolV2;
 using vestra_fuzz::require;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An exact-size copy, so the sanitizer sees any step past the range's end.
     std::vector<std::uint8_t> raw(data, data + size);

@@ -13,11 +13,6 @@
 using vestra::WQFParser;
 using vestra_fuzz::require;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vestra_fuzz::pinEnvironment();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WQFParser parser(std::vector<std::uint8_t>(data, data + size));
     const auto& commands = parser.getGlyphCommands();

@@ -40,7 +40,7 @@ class ASIOLayer : public IoLayer {
     ASIOLayer(std::shared_ptr<spdlog::logger> logger, bool merge)
         : IoLayer(std::move(logger), merge, ioTraceEnabled()), stream(ioContext) {}
 
-    std::int64_t writeSome(ConstBufferSequence buffers) override {
+    std::int64_t writeSomeBuffers(ConstBufferSequence buffers) override {
         std::size_t count = 0;
         return transferBlocks<true>(buffers, count, TransferMode::Some);
     }
@@ -49,7 +49,7 @@ class ASIOLayer : public IoLayer {
         return transferBlock<true>(const_cast<std::uint8_t*>(data), length, count,
                                    TransferMode::Some);
     }
-    std::int64_t readSome(MutableBufferSequence buffers) override {
+    std::int64_t readSomeBuffers(MutableBufferSequence buffers) override {
         std::size_t count = 0;
         return transferBlocks<false>(buffers, count, TransferMode::Some);
     }
@@ -57,7 +57,7 @@ class ASIOLayer : public IoLayer {
         std::size_t count = 0;
         return transferBlock<false>(data, length, count, TransferMode::Some);
     }
-    bool writeAll(ConstBufferSequence buffers, std::size_t& count) override {
+    bool writeAllBuffers(ConstBufferSequence buffers, std::size_t& count) override {
         return transferBlocks<true>(buffers, count, TransferMode::All) ==
                static_cast<std::int64_t>(totalSize(buffers));
     }
@@ -65,7 +65,7 @@ class ASIOLayer : public IoLayer {
         return transferBlock<true>(const_cast<std::uint8_t*>(data), length, count,
                                    TransferMode::All) == static_cast<std::int64_t>(length);
     }
-    bool readAll(MutableBufferSequence buffers, std::size_t& count) override {
+    bool readAllBuffers(MutableBufferSequence buffers, std::size_t& count) override {
         return transferBlocks<false>(buffers, count, TransferMode::All) ==
                static_cast<std::int64_t>(totalSize(buffers));
     }

@@ -168,7 +168,7 @@ bool IoLayer::writeAll(const std::uint8_t* data, std::size_t length, std::size_t
                        [&](std::size_t done) { return writeSome(data + done, length - done); });
 }
 
-std::int64_t IoLayer::writeSome(ConstBufferSequence buffers) {
+std::int64_t IoLayer::writeSomeBuffers(ConstBufferSequence buffers) {
     std::vector<std::uint8_t> block;
     block.reserve(totalSize(buffers));
     for (const auto& b : buffers) block.insert(block.end(), b.data, b.data + b.size);
@@ -189,14 +189,14 @@ void scatter(const std::vector<std::uint8_t>& block, std::size_t n, MutableBuffe
 
 }  // namespace
 
-std::int64_t IoLayer::readSome(MutableBufferSequence buffers) {
+std::int64_t IoLayer::readSomeBuffers(MutableBufferSequence buffers) {
     std::vector<std::uint8_t> block(totalSize(buffers));
     const std::int64_t rc = readSome(block.data(), block.size());
     if (rc > 0) scatter(block, static_cast<std::size_t>(rc), buffers);
     return rc;
 }
 
-bool IoLayer::readAll(MutableBufferSequence buffers, std::size_t& count) {
+bool IoLayer::readAllBuffers(MutableBufferSequence buffers, std::size_t& count) {
     std::vector<std::uint8_t> block(totalSize(buffers));
     const bool ok = transferAll(block.size(), count, [&](std::size_t done) {
         return readSome(block.data() + done, block.size() - done);
@@ -205,7 +205,7 @@ bool IoLayer::readAll(MutableBufferSequence buffers, std::size_t& count) {
     return ok;
 }
 
-bool IoLayer::writeAll(ConstBufferSequence buffers, std::size_t& count) {
+bool IoLayer::writeAllBuffers(ConstBufferSequence buffers, std::size_t& count) {
     std::vector<std::uint8_t> block;
     block.reserve(totalSize(buffers));
     for (const auto& b : buffers) block.insert(block.end(), b.data, b.data + b.size);

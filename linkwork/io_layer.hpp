@@ -83,18 +83,19 @@ class IoLayer {
     // When the timeout in force started, if setTimeoutFrom said so; the clock's epoch if not.
     std::chrono::steady_clock::time_point timeoutOrigin() const { return timeoutOrigin_; }
 
-    // Overriding one overload of readSome or writeSome hides the other in the derived class:
-    // add `using IoLayer::readSome;` where both are called.
     virtual bool doOpen() = 0;
     virtual void doClose() = 0;
 
-    virtual std::int64_t writeSome(ConstBufferSequence buffers);
+    // A transport implements the single-block transfers; the buffer-sequence forms, which gather
+    // or scatter through them unless overridden, have names of their own, so that overriding one
+    // form hides no other.
+    virtual std::int64_t writeSomeBuffers(ConstBufferSequence buffers);
     virtual std::int64_t writeSome(const std::uint8_t* data, std::size_t length) = 0;
-    virtual std::int64_t readSome(MutableBufferSequence buffers);
+    virtual std::int64_t readSomeBuffers(MutableBufferSequence buffers);
     virtual std::int64_t readSome(std::uint8_t* data, std::size_t length) = 0;
-    virtual bool writeAll(ConstBufferSequence buffers, std::size_t& count);
+    virtual bool writeAllBuffers(ConstBufferSequence buffers, std::size_t& count);
     virtual bool writeAll(const std::uint8_t* data, std::size_t length, std::size_t& count);
-    virtual bool readAll(MutableBufferSequence buffers, std::size_t& count);
+    virtual bool readAllBuffers(MutableBufferSequence buffers, std::size_t& count);
     virtual bool readAll(std::uint8_t* data, std::size_t length, std::size_t& count);
 
     std::shared_ptr<spdlog::logger> logger_;

@@ -22,9 +22,6 @@ class SslSocketIO : public IoLayer {
     bool supportsPlainTransfer() const override;
 
   protected:
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-
     bool doOpen() override;
     void doClose() override;
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;

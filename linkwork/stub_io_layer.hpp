@@ -15,9 +15,6 @@ class StubIoLayer : public IoLayer {
     ~StubIoLayer() override;
 
   protected:
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-
     bool doOpen() override;
     void doClose() override;
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;

@@ -80,11 +80,7 @@ class BasicBarcode : public receipt::item::Abstract {
 class Barcode1D : public BasicBarcode {
   public:
     // Barcode types and the zint symbologies they are encoded with.
-    static constexpr std::int32_t kCode128 = 0;
-    static constexpr std::int32_t kCode128B = 1;
-    static constexpr std::int32_t kCode128Too = 2;
-    static constexpr std::int32_t kCode39 = 4;
-    static constexpr std::int32_t kEan = 5;
+    enum : std::int32_t { kCode128 = 0, kCode128B = 1, kCode128Too = 2, kCode39 = 4, kEan = 5 };
 
     void accept(receipt::IRenderer& renderer) override { renderer.visit(*this); }
 

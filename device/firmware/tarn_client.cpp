@@ -19,6 +19,14 @@ namespace {
 
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
+// Where a download stands: the part count and version learnt from the first answer, the number
+// of the last part received.
+struct DownloadProgress {
+    std::uint32_t partCount = 0;
+    std::uint32_t version = 0;
+    std::uint32_t part = 0;
+};
+
 // One request and the plain payload of its answer, over a new connection.
 struct Exchange {
     linkwork::IoLayer& io;

@@ -8,6 +8,18 @@
 
 namespace vestra {
 
+// The service and its cipher; by default from the settings (device/firmware/firmware_settings.hpp).
+struct TarnEndpoint {
+    static TarnEndpoint fromSettings();
+    std::string uri() const;
+
+    std::string host;
+    std::uint16_t port = 0;
+    std::int64_t timeoutMs = 30000;
+    tarn::Block key{};
+    tarn::Block iv{};
+};
+
 // The firmware service's offer for one device; filled only on success.
 struct OfferedFirmware {
     std::uint32_t documentNumber = 0;
@@ -15,26 +27,6 @@ struct OfferedFirmware {
     // Also the firmware's build time as Unix seconds.
     std::uint32_t version = 0;
     std::uint8_t partCount = 0;
-};
-
-// Where a download stands: the part count and version learnt from the first answer, the number
-// of the last part received.
-struct DownloadProgress {
-    std::uint32_t partCount = 0;
-    std::uint32_t version = 0;
-    std::uint32_t part = 0;
-};
-
-// The service and its cipher; by default from the settings (device/firmware/firmware_settings.hpp).
-struct TarnEndpoint {
-    std::string host;
-    std::uint16_t port = 0;
-    std::int64_t timeoutMs = 30000;
-    tarn::Block key{};
-    tarn::Block iv{};
-
-    static TarnEndpoint fromSettings();
-    std::string uri() const;
 };
 
 // The firmware the service offers for the device with serial number `serial` (1 to 16 decimal

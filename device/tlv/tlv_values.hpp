@@ -15,7 +15,6 @@ namespace vestra::tlv {
 
 class AbstractTLV {
   public:
-    explicit AbstractTLV(std::uint16_t tag) : tag_(tag) {}
     AbstractTLV(const AbstractTLV&) = delete;
     AbstractTLV& operator=(const AbstractTLV&) = delete;
 
@@ -41,7 +40,8 @@ class AbstractTLV {
     std::string getValueString() const;
 
   protected:
-    AbstractTLV(std::uint16_t tag, bool structure) : tag_(tag), structure_(structure) {}
+    explicit AbstractTLV(std::uint16_t tag, bool structure = false)
+        : tag_(tag), structure_(structure) {}
 
   private:
     std::uint16_t tag_;

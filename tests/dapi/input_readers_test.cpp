@@ -81,12 +81,12 @@ TEST(CheckReader, FailureTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(failure(check_document_from_json, c.input), c.text);
+        EXPECT_EQ(failure(document_from_json<check_document>, c.input), c.text);
     }
 }
 
 TEST(CheckReader, DefaultsAndValues) {
-    const check_document plain = check_document_from_json(json::parse(checkWith("")));
+    const check_document plain = document_from_json<check_document>(json::parse(checkWith("")));
     ASSERT_EQ(plain.items.size(), 1u);
     EXPECT_EQ(plain.items[0].payment_method_type, 4);
     EXPECT_EQ(plain.items[0].payment_attribute_type, 1);
@@ -95,7 +95,7 @@ TEST(CheckReader, DefaultsAndValues) {
     EXPECT_FALSE(plain.cashier.has_value());
     EXPECT_FALSE(plain.vat5_sum.has_value());
 
-    const check_document full = check_document_from_json(json::parse(
+    const check_document full = document_from_json<check_document>(json::parse(
         checkWith(R"(,"cashier":"","vat5_sum":2.5,"operation_property":{"id":7})",
                   itemWith(R"(,"payment_method_type":1,"vat_type":6,"item_code":{"codes":[]})"))));
     EXPECT_EQ(full.cashier, std::string());
@@ -110,7 +110,7 @@ TEST(CheckReader, DefaultsAndValues) {
           std::pair{"in_return", check_document_operation_type::in_return},
           std::pair{"out", check_document_operation_type::out},
           std::pair{"out_return", check_document_operation_type::out_return}}) {
-        const check_document d = check_document_from_json(json::parse(
+        const check_document d = document_from_json<check_document>(json::parse(
             std::string(R"({"operation_type":")") + text + R"(","tax_system_type":0,"items":[]})"));
         EXPECT_EQ(d.operation_type, value) << text;
     }
@@ -125,9 +125,13 @@ TEST(OtherReaders, RegistrationCorrectionAndDay) {
         std::string input;
         const char* text;
     };
-    const auto registration = [](const json::value& v) { registration_document_from_json(v); };
-    const auto correction = [](const json::value& v) { correction_document_from_json(v); };
-    const auto day = [](const json::value& v) { day_document_from_json(v); };
+    const auto registration = [](const json::value& v) {
+        document_from_json<registration_document>(v);
+    };
+    const auto correction = [](const json::value& v) {
+        document_from_json<correction_document>(v);
+    };
+    const auto day = [](const json::value& v) { document_from_json<day_document>(v); };
     const std::string correctionHead =
         R"({"correction_type":0,"operation_type":1,"correction_reason_document":{"date":"d"})";
     const Case cases[] = {
@@ -160,19 +164,21 @@ TEST(OtherReaders, RegistrationCorrectionAndDay) {
 }
 
 TEST(OtherReaders, DefaultsAndTheCorrectionsOwnKeys) {
-    const auto r = registration_document_from_json(
+    const auto r = document_from_json<registration_document>(
         json::parse(R"({"type":"reg_report_new_fs",)" + kRegistration + "}"));
     EXPECT_EQ(r.type, registration_document_type::reg_report_new_fs);
     EXPECT_EQ(r.ffd_version, 4);
-    const auto r2 = registration_document_from_json(
+    const auto r2 = document_from_json<registration_document>(
         json::parse(R"({"type":"reg_report","ffd_version":2,)" + kRegistration + "}"));
     EXPECT_EQ(r2.ffd_version, 2);
 
     const std::string head = R"({"correction_type":0,"operation_type":1,"items":[],)"
                              R"("correction_reason_document":{"date":"d"},"tax_system_type":1,)";
-    EXPECT_FALSE(correction_document_from_json(json::parse(head + R"("vat5_sum":1.5})"))
+    EXPECT_FALSE(document_from_json<correction_document>(json::parse(head + R"("vat5_sum":1.5})"))
                      .vat5Sum.has_value());
-    EXPECT_EQ(correction_document_from_json(json::parse(head + R"("vat5Sum":1.5})")).vat5Sum, 1.5);
+    EXPECT_EQ(
+        document_from_json<correction_document>(json::parse(head + R"("vat5Sum":1.5})")).vat5Sum,
+        1.5);
 }
 
 }  // namespace

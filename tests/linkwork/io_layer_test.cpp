@@ -34,9 +34,10 @@ class ScriptIo : public linkwork::IoLayer {
     static std::string name() { return "ScriptIo"; }
 
     using IoLayer::readAll;
-    using IoLayer::readSome;
-    using IoLayer::writeAll;
-    using IoLayer::writeSome;
+    using IoLayer::readAllBuffers;
+    using IoLayer::readSomeBuffers;
+    using IoLayer::writeAllBuffers;
+    using IoLayer::writeSomeBuffers;
 
     std::deque<Step> script;
     std::vector<std::uint8_t> written;
@@ -170,19 +171,19 @@ TEST(IoLayer, BufferSequenceReadAllFillsInOrderOrLeavesBuffersUntouched) {
     std::size_t count = 0;
 
     io.script = {Step{{1, 2, 3}}, Step{{}, true}};
-    EXPECT_FALSE(io.readAll(seq, count));
+    EXPECT_FALSE(io.readAllBuffers(seq, count));
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(a, (std::array<std::uint8_t, 2>{0xEE, 0xEE}));
     EXPECT_EQ(b, (std::array<std::uint8_t, 3>{0xEE, 0xEE, 0xEE}));
 
     io.script = {Step{{1, 2, 3}}, Step{{4, 5}}};
-    EXPECT_TRUE(io.readAll(seq, count));
+    EXPECT_TRUE(io.readAllBuffers(seq, count));
     EXPECT_EQ(count, 5u);
     EXPECT_EQ(a, (std::array<std::uint8_t, 2>{1, 2}));
     EXPECT_EQ(b, (std::array<std::uint8_t, 3>{3, 4, 5}));
 
     io.script = {Step{{7, 8, 9}}};
-    EXPECT_EQ(io.readSome(seq), 3);
+    EXPECT_EQ(io.readSomeBuffers(seq), 3);
     EXPECT_EQ(a, (std::array<std::uint8_t, 2>{7, 8}));
     EXPECT_EQ(b[0], 9);
     EXPECT_EQ(b[1], 4);
@@ -196,12 +197,12 @@ TEST(IoLayer, BufferSequenceWritesGatherAndWriteAllGoesThroughWrite) {
     const std::array<ConstBuffer, 2> seq{ConstBuffer{a.data(), a.size()},
                                          ConstBuffer{b.data(), b.size()}};
     io.script = {Step{{0, 0, 0, 0}}};
-    EXPECT_EQ(io.writeSome(seq), 4);
+    EXPECT_EQ(io.writeSomeBuffers(seq), 4);
     EXPECT_EQ(io.written, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 
     // Closed: each step is refused by write().
     std::size_t count = 9;
-    EXPECT_FALSE(io.writeAll(seq, count));
+    EXPECT_FALSE(io.writeAllBuffers(seq, count));
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(capture.textsOf("ScriptIo").back(), "write() called, but IO closed");
 
@@ -209,7 +210,7 @@ TEST(IoLayer, BufferSequenceWritesGatherAndWriteAllGoesThroughWrite) {
     capture.clear();
     io.written.clear();
     io.script = {take(3), take(1)};
-    EXPECT_TRUE(io.writeAll(seq, count));
+    EXPECT_TRUE(io.writeAllBuffers(seq, count));
     EXPECT_EQ(count, 4u);
     EXPECT_EQ(io.written, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(capture.textsOf("ScriptIo"), (std::vector<std::string>{"-> 01 02 03", "-> 04"}));

@@ -89,9 +89,6 @@ class ScriptedIo : public linkwork::IoLayer {
     }
 
   protected:
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-
     bool doOpen() override { return device_->openResult; }
     void doClose() override {}
 

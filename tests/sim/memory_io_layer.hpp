@@ -20,9 +20,6 @@ class MemoryIoLayer : public linkwork::IoLayer {
     bool clearReceiveBuffer() override;
 
   protected:
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-
     bool doOpen() override;
     void doClose() override;
     std::int64_t writeSome(const std::uint8_t* data, std::size_t length) override;

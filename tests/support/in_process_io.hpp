@@ -36,9 +36,6 @@ class InProcessIo : public linkwork::IoLayer {
     InProcessIo(std::shared_ptr<spdlog::logger> logger, bool merge, bool traceEnabled)
         : IoLayer(std::move(logger), merge, traceEnabled) {}
 
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-
     bool doOpen() override { return true; }
     void doClose() override {}
 

@@ -5,12 +5,12 @@
 // the model's description (dapi/input_models.hpp); the first failure throws (texts in
 // dapi/json_members.hpp) and no partial model is kept. Keys not named are never looked at.
 
+#include <array>
 #include <boost/describe/members.hpp>
 #include <boost/describe/modifiers.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <boost/mp11/algorithm.hpp>
-#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 
@@ -22,28 +22,29 @@ namespace vestra::dapi {
 // The keys a model must carry ("out of range" when one is missing); any other key may be
 // missing, and its field keeps what it holds.
 template <class M>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys{};
+inline constexpr auto kRequiredKeys = std::array<std::string_view, 0>{};
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<fraction>{"numerator",
-                                                                                 "denominator"};
+inline constexpr auto kRequiredKeys<fraction> = std::to_array<std::string_view>({"numerator",
+                                                                                 "denominator"});
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<additional_user_property>{
-    "name", "value"};
+inline constexpr auto kRequiredKeys<additional_user_property> =
+    std::to_array<std::string_view>({"name", "value"});
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<correction_reason_document>{
-    "date"};
+inline constexpr auto kRequiredKeys<correction_reason_document> =
+    std::to_array<std::string_view>({"date"});
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<check_document_item>{
-    "name", "price", "quantity"};
+inline constexpr auto kRequiredKeys<check_document_item> =
+    std::to_array<std::string_view>({"name", "price", "quantity"});
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<check_document>{
-    "operation_type", "tax_system_type", "items"};
+inline constexpr auto kRequiredKeys<check_document> =
+    std::to_array<std::string_view>({"operation_type", "tax_system_type", "items"});
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<registration_document>{
-    "type", "user_name", "user_inn", "tax_systems", "rnm", "cashier", "ofd_inn"};
+inline constexpr auto kRequiredKeys<registration_document> = std::to_array<std::string_view>(
+    {"type", "user_name", "user_inn", "tax_systems", "rnm", "cashier", "ofd_inn"});
 template <>
-inline constexpr std::initializer_list<std::string_view> kRequiredKeys<correction_document>{
-    "correction_type", "operation_type", "correction_reason_document", "items", "tax_system_type"};
+inline constexpr auto kRequiredKeys<correction_document> =
+    std::to_array<std::string_view>({"correction_type", "operation_type",
+                                     "correction_reason_document", "items", "tax_system_type"});
 
 // Reads the model's keys from `o`. The field `meta` is the key "__meta__"; the payment agent
 // fields of a check stand in the check's own object, not under a key.

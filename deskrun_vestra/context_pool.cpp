@@ -48,9 +48,11 @@ std::size_t usable_processors() {
 
 }  // namespace
 
-context_pool::context_pool(std::size_t ready, std::size_t most, std::chrono::milliseconds linger)
+context_pool::context_pool(std::size_t ready, std::size_t most, std::chrono::milliseconds linger,
+                           std::size_t lanes)
     : most_(std::max(ready, most)),
-      lanes_(std::min(usable_processors(), most_)),
+      lanes_(std::clamp<std::size_t>(lanes != 0 ? lanes : usable_processors(), 1,
+                                     std::max<std::size_t>(most_, 1))),
       linger_(linger),
       logger_(linkwork::getLogger(linkwork::objectLoggerName("context_pool", this))) {
     const std::lock_guard lock(mutex_);

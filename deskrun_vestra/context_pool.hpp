@@ -51,8 +51,10 @@ class context_pool {
         bool scheduled_ = false;
     };
 
+    // `lanes` 0: the processors the process may run on.
     context_pool(std::size_t ready, std::size_t most,
-                 std::chrono::milliseconds linger = std::chrono::seconds(10));
+                 std::chrono::milliseconds linger = std::chrono::seconds(10),
+                 std::size_t lanes = 0);
     ~context_pool();
     context_pool(const context_pool&) = delete;
     context_pool& operator=(const context_pool&) = delete;

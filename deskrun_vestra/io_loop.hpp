@@ -38,6 +38,8 @@ class io_loop {
   private:
     // How often the sockets are asked while the loop waits for a worker.
     static constexpr std::chrono::microseconds kPollEvery{20};
+    // How often it gives the processor up meanwhile, should the worker be waiting for it.
+    static constexpr std::chrono::microseconds kYieldEvery{5};
 
     boost::asio::io_context& ioc_;
     std::atomic<std::uint64_t> posted_{0};

@@ -38,12 +38,13 @@ void context_pool::strand::run() {
 
 namespace {
 
-// The processors the process may run on (its affinity), at least one.
-std::size_t usable_processors() {
+// The processors the process may run on (its affinity) but one, which the I/O thread keeps busy;
+// at least one.
+std::size_t worker_processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
+    return std::max(1, CPU_COUNT(&set) - 1);
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ std::size_t usable_processors() {
 context_pool::context_pool(std::size_t ready, std::size_t most, std::chrono::milliseconds linger,
                            std::size_t lanes)
     : most_(std::max(ready, most)),
-      lanes_(std::clamp<std::size_t>(lanes != 0 ? lanes : usable_processors(), 1,
+      lanes_(std::clamp<std::size_t>(lanes != 0 ? lanes : worker_processors(), 1,
                                      std::max<std::size_t>(most_, 1))),
       linger_(linger),
       logger_(linkwork::getLogger(linkwork::objectLoggerName("context_pool", this))) {

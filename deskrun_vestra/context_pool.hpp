@@ -21,14 +21,13 @@ namespace deskrun {
 
 // The worker threads of the JSON-RPC server and the strands of its device contexts. A strand runs
 // its tasks one at a time, in the order they were posted; a thread takes a strand with tasks and
-// runs them until it has none left. As many threads as the process has processors (`lanes`) run
-// strands at once; a strand queued beyond them waits for one of those threads, which takes it as
-// soon as it is done with its own. A thread that stays with one strand for kStuck or more (a
-// device that stops answering, a long batch) no longer counts as a lane: the waiting strands get
-// other threads, so a device that stops answering holds its own context and no other. `ready`
-// threads start at once and stay; more are added while strands wait and every lane is taken, up
-// to `most` threads in all; a thread beyond the first `ready` ends after `linger` without work.
-// Tasks must not throw.
+// runs them until it has none left. `lanes` threads run strands at once; a strand queued beyond
+// them waits for one of those threads, which takes it as soon as it is done with its own. A thread
+// that stays with one strand for kStuck or more (a device that stops answering, a long batch) no
+// longer counts as a lane: the waiting strands get other threads, so a device that stops answering
+// holds its own context and no other. `ready` threads start at once and stay; more are added while
+// strands wait and every lane is taken, up to `most` threads in all; a thread beyond the first
+// `ready` ends after `linger` without work. Tasks must not throw.
 class context_pool {
   public:
     class strand : public std::enable_shared_from_this<strand> {
@@ -51,7 +50,8 @@ class context_pool {
         bool scheduled_ = false;
     };
 
-    // `lanes` 0: the processors the process may run on.
+    // `lanes` 0: the processors the process may run on but one, which the I/O thread keeps busy
+    // (at least one): more threads running at once only take turns on the processors.
     context_pool(std::size_t ready, std::size_t most,
                  std::chrono::milliseconds linger = std::chrono::seconds(10),
                  std::size_t lanes = 0);

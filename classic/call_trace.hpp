@@ -62,22 +62,25 @@ void appendTraceValue(TraceLine& out, double value) {
 // "… (N bytes)" with its whole length, so that one call cannot push the rest of the log out.
 inline constexpr std::size_t kTraceValueLimit = 4096;
 
-// What follows the shown part of a value cut to kTraceValueLimit.
-inline void appendTraceCutTail(TraceLine& out, std::size_t wholeSize) {
+// What follows the shown part of a value cut to kTraceValueLimit: "… (N bytes)". `Out` is a
+// TraceLine or a std::string (the JSON-RPC server's trace lines, cut by the same rule).
+template <class Out>
+void appendTraceCutTail(Out& out, std::size_t wholeSize) {
     out.append(std::string_view("\u2026 ("));
     const fmt::format_int digits(wholeSize);
     out.append(digits.data(), digits.data() + digits.size());
     out.append(std::string_view(" bytes)"));
 }
 
-// The longest start of `text` of at most kTraceValueLimit bytes that does not end inside a
-// UTF-8 sequence (a text that is no UTF-8 is cut at the limit less at most three bytes).
-inline std::string_view traceShownPart(std::string_view text) {
+// The longest start of `text` (longer than `limit`) of at most `limit` bytes that does not end
+// inside a UTF-8 sequence (a text that is no UTF-8 is cut at the limit less at most three bytes).
+inline std::string_view traceShownPart(std::string_view text,
+                                       std::size_t limit = kTraceValueLimit) {
     constexpr unsigned char kContinuationMask = 0xC0;
     constexpr unsigned char kContinuation = 0x80;
     constexpr int kLongestBackOff = 3;
-    std::size_t cut = kTraceValueLimit;
-    for (int i = 0; i < kLongestBackOff &&
+    std::size_t cut = limit;
+    for (int i = 0; i < kLongestBackOff && cut > 0 &&
                     (static_cast<unsigned char>(text[cut]) & kContinuationMask) == kContinuation;
          ++i) {
         --cut;

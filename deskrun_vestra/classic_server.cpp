@@ -7,6 +7,7 @@
 #include <boost/system/system_error.hpp>
 #include <thread>
 
+#include "deskrun_vestra/io_loop.hpp"
 #include "deskrun_vestra/rpc_context.hpp"
 #include "deskrun_vestra/string_view_matcher.hpp"
 #include "deskrun_vestra/web_api.hpp"
@@ -21,6 +22,9 @@ namespace deskrun {
 namespace {
 
 using verb = boost::beast::http::verb;
+
+// How long the I/O thread looks for a worker's reply before it sleeps.
+constexpr std::chrono::microseconds kIoSpin{50};
 
 constexpr const char* kContextPattern = R"(^\/classic\/([0-9A-Za-z_]{1,32})$)";
 
@@ -40,7 +44,7 @@ void open_device_session(web_api& server, const std::shared_ptr<base_rpc_context
     }
     server.logger->info("creating new json-rpc websocket session for device with id: {}", id);
     auto session =
-        std::make_shared<ws_rpc_session>(std::move(ws), server.ioc, context, server.limits.message);
+        std::make_shared<ws_rpc_session>(std::move(ws), server.io, context, server.limits.message);
     context->session = session;
     session->run();
 }
@@ -98,7 +102,7 @@ void web_api::run_classic() {
     limits = rpc_server_limits_setting(*logger);
     prepare_process();
     // Twice the processors wait for calls; a context whose call waits on its device holds one
-    // thread, and more are started while every thread is busy, as many as there may be contexts.
+    // thread, and more are started while the others are held, as many as there may be contexts.
     const std::size_t processors = std::thread::hardware_concurrency();
     const std::size_t ready = processors == 0 ? 2 : 2 * processors;
     pool = std::make_unique<context_pool>(ready, ready + limits.max_contexts);
@@ -134,7 +138,7 @@ void web_api::run_classic() {
     boost::system::error_code ec;
     if (!listener->run(ec)) throw boost::system::system_error(ec);
     if (on_listening) on_listening(listener->local_endpoint());
-    ioc.run();
+    io.run(kIoSpin);
     // A device call still running finishes before the server goes.
     pool->join();
     logger->info("{} stopped", "run_classic");

@@ -1,5 +1,6 @@
 #include "deskrun_vestra/context_pool.hpp"
 
+#include <sched.h>
 #include <spdlog/logger.h>
 
 #include <algorithm>
@@ -35,12 +36,29 @@ void context_pool::strand::run() {
     }
 }
 
-context_pool::context_pool(std::size_t ready, std::size_t most, std::chrono::milliseconds linger)
+namespace {
+
+// The processors the process may run on (its affinity) but one, which the I/O thread keeps busy;
+// at least one.
+std::size_t worker_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set) - 1);
+}
+
+}  // namespace
+
+context_pool::context_pool(std::size_t ready, std::size_t most, std::chrono::milliseconds linger,
+                           std::size_t lanes)
     : most_(std::max(ready, most)),
+      lanes_(std::clamp<std::size_t>(lanes != 0 ? lanes : worker_processors(), 1,
+                                     std::max<std::size_t>(most_, 1))),
       linger_(linger),
       logger_(linkwork::getLogger(linkwork::objectLoggerName("context_pool", this))) {
     const std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < ready; ++i) start_worker(true);
+    for (std::size_t i = 0; i < ready; ++i) start_worker(true, false);
+    watcher_ = std::thread([this] { watch(); });
 }
 
 context_pool::~context_pool() { join(); }
@@ -52,24 +70,41 @@ std::size_t context_pool::threads() const {
 
 void context_pool::schedule(std::shared_ptr<strand> s) {
     const std::lock_guard lock(mutex_);
-    if (waiting_.size() < spinning_) {
-        waiting_.push_back(std::move(s));
-        waiting_count_.store(waiting_.size(), std::memory_order_release);
-        return;
-    }
+    waiting_.push_back(std::move(s));
+    waiting_count_.store(waiting_.size(), std::memory_order_release);
+    if (waiting_.size() <= spinning_) return;
+    if (busy_ < lanes_ && hand_to_thread()) return;
+    // Every lane is taken: the first of them done takes it, or the watcher finds them stuck.
+    if (watcher_asleep_) watcher_wake_.notify_one();
+}
+
+bool context_pool::hand_to_thread() {
     if (!idle_.empty()) {
         worker* free = idle_.back();
         idle_.pop_back();
-        free->given = std::move(s);
+        free->given = std::move(waiting_.front());
+        waiting_.pop_front();
+        waiting_count_.store(waiting_.size(), std::memory_order_release);
+        set_busy(*free);
         free->wake.notify_one();
-        return;
+        return true;
     }
-    waiting_.push_back(std::move(s));
-    waiting_count_.store(waiting_.size(), std::memory_order_release);
-    if (running_ < most_) start_worker(false);
+    return running_ < most_ && start_worker(false, true);
 }
 
-void context_pool::start_worker(bool lasting) {
+void context_pool::set_busy(worker& self) {
+    if (!self.busy || self.stuck) ++busy_;
+    self.busy = true;
+    self.stuck = false;
+}
+
+void context_pool::set_free(worker& self) {
+    if (self.busy && !self.stuck) --busy_;
+    self.busy = false;
+    self.stuck = false;
+}
+
+bool context_pool::start_worker(bool lasting, bool busy) {
     // Threads that ended for want of work are joined here, as new ones start.
     for (auto it = workers_.begin(); it != workers_.end();) {
         if (!it->done) {
@@ -94,9 +129,11 @@ void context_pool::start_worker(bool lasting) {
             refused_ = 0;
             refused_warned_ = now;
         }
-        return;
+        return false;
     }
+    if (busy) set_busy(added);
     ++running_;
+    return true;
 }
 
 void context_pool::work(worker& self) {
@@ -109,12 +146,15 @@ void context_pool::work(worker& self) {
             waiting_count_.store(waiting_.size(), std::memory_order_release);
         }
         if (s) {
+            set_busy(self);
+            ++self.taken;
             lock.unlock();
             s->run();
             s.reset();
             lock.lock();
             continue;
         }
+        set_free(self);
         if (stopping_) break;
         if (spin_for_work(lock)) continue;
         idle_.push_back(&self);
@@ -134,6 +174,9 @@ void context_pool::work(worker& self) {
 }
 
 bool context_pool::spin_for_work(std::unique_lock<std::mutex>& lock) {
+    // One thread spinning catches the next strand as well as several would, at a fraction of
+    // the processor time.
+    if (spinning_ != 0) return false;
     ++spinning_;
     lock.unlock();
     const auto until = std::chrono::steady_clock::now() + kSpin;
@@ -146,6 +189,30 @@ bool context_pool::spin_for_work(std::unique_lock<std::mutex>& lock) {
     return !waiting_.empty();
 }
 
+void context_pool::watch() {
+    std::unique_lock lock(mutex_);
+    int quiet = 0;
+    while (!stopping_) {
+        if (quiet >= kQuietLooks) {
+            watcher_asleep_ = true;
+            watcher_wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            watcher_asleep_ = false;
+            quiet = 0;
+        }
+        watcher_wake_.wait_for(lock, kStuck);
+        for (auto& w : workers_) {
+            if (w.busy && !w.stuck && w.taken == w.taken_looked) {
+                w.stuck = true;
+                --busy_;
+            }
+            w.taken_looked = w.taken;
+        }
+        while (waiting_.size() > spinning_ && busy_ < lanes_ && hand_to_thread()) {
+        }
+        quiet = waiting_.empty() ? quiet + 1 : 0;
+    }
+}
+
 void context_pool::join() {
     std::list<worker> ending;
     for (;;) {
@@ -153,8 +220,10 @@ void context_pool::join() {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
             for (auto* free : idle_) free->wake.notify_one();
+            watcher_wake_.notify_one();
             ending.splice(ending.end(), workers_);
         }
+        if (watcher_.joinable()) watcher_.join();
         if (ending.empty()) return;
         for (auto& w : ending) w.thread.join();
         ending.clear();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 
+#include "classic/call_trace.hpp"
 #include "classic/rpc/invoke_classic_call.hpp"
 #include "classic/rpc/json_finite.hpp"
 #include "classic/rpc/rpc_log_mask.hpp"
@@ -85,6 +86,9 @@ std::string error_text(json_rpc::error code, std::string_view message, const jso
     return json::serialize(reply);
 }
 
+static_assert(rpc_message_trace::kTraceBytes == vestra::kTraceValueLimit,
+              "a trace line is cut where a long traced value is");
+
 // One trace line's text: pieces appended up to the cut, and the whole length named after it.
 class trace_line {
   public:
@@ -99,17 +103,15 @@ class trace_line {
             out_->append(piece);
             return;
         }
-        // Cut on a character's first byte, so the line stays UTF-8.
-        std::size_t keep = room;
-        while (keep > 0 && (static_cast<unsigned char>(piece[keep]) & 0xC0) == 0x80) --keep;
-        out_->append(piece.substr(0, keep));
+        // A line is cut as a long traced value is: on a character's first byte.
+        out_->append(vestra::traceShownPart(piece, room));
         cut_ = true;
     }
     void add_json(const json::value& value) {
         if (out_ != nullptr && !cut_) add(json::serialize(value));
     }
     void finish(std::size_t whole_bytes) {
-        if (cut_) *out_ += fmt::format("… ({} bytes)", whole_bytes);
+        if (cut_) vestra::appendTraceCutTail(*out_, whole_bytes);
     }
     // Replaces the line with `text`, cut as a piece is: for an answer in place of the calls'.
     void replace(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "deskrun_vestra/context_pool.hpp"
+#include "deskrun_vestra/io_loop.hpp"
 #include "deskrun_vestra/server_settings.hpp"
 #include "quillon/options.hpp"
 
@@ -50,6 +51,8 @@ class web_api {
     // whose strands run on it.
     std::unique_ptr<context_pool> pool;
     boost::asio::io_context ioc;
+    // The I/O thread's loop over `ioc`, which the JSON-RPC server's workers post their replies to.
+    io_loop io{ioc};
     boost::asio::signal_set signals;
     // The JSON-RPC device contexts by id; touched only on the I/O thread.
     std::unordered_map<std::string, std::shared_ptr<base_rpc_context>> contexts;

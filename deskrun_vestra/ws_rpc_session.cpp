@@ -17,12 +17,11 @@ const char* kind_of(bool text) { return text ? "text" : "binary"; }
 
 }  // namespace
 
-ws_rpc_session::ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws,
-                               boost::asio::io_context& ioc,
+ws_rpc_session::ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws, io_loop& io,
                                std::shared_ptr<base_rpc_context> context, rpc_message_limits limits)
     : logger_(linkwork::getLogger(linkwork::objectLoggerName("ws_rpc_session", this))),
       ws_(std::move(ws)),
-      ioc_(ioc),
+      io_(io),
       context_(std::move(context)),
       limits_(limits) {
     logger_->trace("{}()", "ws_rpc_session");
@@ -50,9 +49,10 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, bool text) {
     }
     message_text_ = text;
     // No read is started until the reply has been written: one message in flight per session.
+    io_.expect_post();
     context_->post([self = shared_from_this()] {
         self->dispatch_rpc_message();
-        boost::asio::post(self->ioc_, [self] { self->send_rpc_reply(); });
+        self->io_.post([self] { self->send_rpc_reply(); });
     });
 }
 

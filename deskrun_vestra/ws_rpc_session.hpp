@@ -1,10 +1,10 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
 #include <boost/beast/core/error.hpp>
 #include <memory>
 #include <string>
 
+#include "deskrun_vestra/io_loop.hpp"
 #include "deskrun_vestra/reply_text.hpp"
 #include "deskrun_vestra/rpc_context.hpp"
 #include "deskrun_vestra/rpc_message.hpp"
@@ -28,7 +28,7 @@ inline constexpr std::string_view kSessionRefusedText =
 // Lives as long as an operation of it is pending.
 class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
   public:
-    ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws, boost::asio::io_context& ioc,
+    ws_rpc_session(std::shared_ptr<quillon::session::websocket> ws, io_loop& io,
                    std::shared_ptr<base_rpc_context> context, rpc_message_limits limits = {});
     ~ws_rpc_session();
     ws_rpc_session(const ws_rpc_session&) = delete;
@@ -55,7 +55,7 @@ class ws_rpc_session : public std::enable_shared_from_this<ws_rpc_session> {
 
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<quillon::session::websocket> ws_;
-    boost::asio::io_context& ioc_;
+    io_loop& io_;
     std::shared_ptr<base_rpc_context> context_;
     const rpc_message_limits limits_;
     // One message is in flight at a time, so one set of buffers serves them all, handed from the

@@ -62,12 +62,13 @@ TEST(ContextPool, TasksOfAStrandRunInOrderAndNeverOverlap) {
     }
 }
 
-// More strands wait than the pool keeps threads: each gets a thread of its own, up to the bound;
-// past it a strand waits for a thread to come free. Threads added for the waits end once idle.
+// More strands wait than the pool keeps threads, and than it runs at once (one lane here): each
+// gets a thread of its own once the one before it is found stuck, up to the bound; past it a
+// strand waits for a thread to come free. Threads added for the waits end once idle.
 TEST(ContextPool, WaitingStrandsHoldOnlyTheirOwnThreads) {
     constexpr std::size_t kReady = 2;
     constexpr std::size_t kMost = 6;
-    context_pool pool(kReady, kMost, 50ms);
+    context_pool pool(kReady, kMost, 50ms, 1);
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     std::vector<std::shared_ptr<context_pool::strand>> strands;

@@ -91,19 +91,20 @@ TEST(ServerLimits, AcceptPausesWhileDescriptorsLast) {
         args.insert(args.end(), server.options.begin(), server.options.end());
         ServerProcess process(args, options);
         ASSERT_TRUE(process.waitListening(port, 10s)) << process.err();
-        std::vector<std::unique_ptr<tcp::socket>> idle;
         {
+            // The sockets go before the context they were made on, however the block is left.
             net::io_context ioc;
+            std::vector<tcp::socket> idle;
             for (int i = 0; i < 80; ++i) {
-                auto socket = std::make_unique<tcp::socket>(ioc);
-                socket->connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-                idle.push_back(std::move(socket));
+                auto& socket = idle.emplace_back(ioc);
+                boost::system::error_code ec;
+                socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+                ASSERT_FALSE(ec) << "connection " << i << ": " << ec.message();
             }
             const double cpu_before = process.cpuSeconds();
             std::this_thread::sleep_for(3s);
             // A listener that retries at once burns the whole 3 s of a core.
             EXPECT_LT(process.cpuSeconds() - cpu_before, 1.0);
-            idle.clear();
         }
         unsigned status = 0;
         for (int attempt = 0; attempt < 100 && status == 0; ++attempt) {

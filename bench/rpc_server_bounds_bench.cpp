@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/deskrun_vestra/ws_client/free_port.hpp"
 #include "tests/deskrun_vestra/ws_client/silent_peer.hpp"
 #include "tests/deskrun_vestra/ws_client/ws_rpc_client.hpp"
 #include "tests/sim/device_simulator.hpp"
@@ -57,22 +58,10 @@ double ms_since(clock_type::time_point start) {
     return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // The server as a child process, its log nowhere; stopped as SIGINT stops it.
 class ServerChild {
   public:
-    ServerChild() : port(free_port()) {
+    ServerChild() : port(deskrun_test::freePort()) {
         const char* path = std::getenv("VESTRA_DESKRUN");
         const std::string program = path != nullptr ? path : VESTRA_DESKRUN_PATH;
         const std::string where = "127.0.0.1:" + std::to_string(port);

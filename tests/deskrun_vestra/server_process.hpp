@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/deskrun_vestra/process_runner.hpp"
+#include "tests/deskrun_vestra/ws_client/free_port.hpp"
 
 namespace deskrun_test {
 
@@ -35,8 +36,5 @@ class ServerProcess {
     std::string outPath_;
     std::string errPath_;
 };
-
-// A port on 127.0.0.1 that was free a moment ago.
-std::uint16_t freePort();
 
 }  // namespace deskrun_test

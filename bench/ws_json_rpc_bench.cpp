@@ -6,10 +6,17 @@
 // VESTRA_BENCH_CLIENT_THREADS threads (default 1), each running an event loop, or blocking calls
 // when it serves one context alone.
 //
+// The server and its clients share the processors the program runs on. To see what the server
+// does on processors of its own, VESTRA_BENCH_SERVER_CPUS and VESTRA_BENCH_CLIENT_CPUS (lists
+// such as "2,3" or "4-5") place the server's threads and the clients' apart.
+//
 //   build-rel/bench/bench_ws_json_rpc --benchmark_min_time=2
+//   VESTRA_BENCH_SERVER_CPUS=2,3 VESTRA_BENCH_CLIENT_CPUS=4 build-rel/bench/bench_ws_json_rpc
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +45,25 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using net::ip::tcp;
 
+// Keeps the calling thread, and the threads it starts, on the processors listed in the variable
+// `name` ("2,3", "4-5"); nothing when it is not set.
+void place_thread(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto comma = rest.find(',');
+        const std::string item(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        const auto dash = item.find('-');
+        const int first = std::atoi(item.c_str());
+        const int last = dash == std::string::npos ? first : std::atoi(item.c_str() + dash + 1);
+        for (int cpu = first; cpu <= last; ++cpu) CPU_SET(cpu, &set);
+    }
+    ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
+}
+
 class RpcServer {
   public:
     RpcServer() {
@@ -45,7 +71,10 @@ class RpcServer {
         server_ = std::make_unique<deskrun::web_api>("127.0.0.1", 0);
         std::promise<std::uint16_t> listening;
         server_->on_listening = [&](const tcp::endpoint& at) { listening.set_value(at.port()); };
-        thread_ = std::thread([this] { server_->run(true); });
+        thread_ = std::thread([this] {
+            place_thread("VESTRA_BENCH_SERVER_CPUS");
+            server_->run(true);
+        });
         port = listening.get_future().get();
     }
     ~RpcServer() {
@@ -154,11 +183,17 @@ void run_calls(benchmark::State& state, std::string_view request) {
     std::vector<std::thread> runners;
     for (std::size_t t = 0; t < threads; ++t) {
         if (contexts == threads) {
-            runners.emplace_back([caller = callers[t].get()] { caller->run_blocking(); });
+            runners.emplace_back([caller = callers[t].get()] {
+                place_thread("VESTRA_BENCH_CLIENT_CPUS");
+                caller->run_blocking();
+            });
             continue;
         }
         for (std::size_t i = t; i < contexts; i += threads) callers[i]->start();
-        runners.emplace_back([loop = loops[t].get()] { loop->run(); });
+        runners.emplace_back([loop = loops[t].get()] {
+            place_thread("VESTRA_BENCH_CLIENT_CPUS");
+            loop->run();
+        });
     }
     const auto any_failed = [&] {
         return std::any_of(callers.begin(), callers.end(),

@@ -10,7 +10,7 @@
 
 namespace deskrun {
 
-void context_pool::strand::post(std::function<void()> task) {
+void context_pool::strand::post(inline_task task) {
     {
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -22,7 +22,7 @@ void context_pool::strand::post(std::function<void()> task) {
 
 void context_pool::strand::run() {
     for (;;) {
-        std::function<void()> task;
+        inline_task task;
         {
             const std::lock_guard lock(mutex_);
             if (tasks_.empty()) {
@@ -73,7 +73,9 @@ void context_pool::schedule(std::shared_ptr<strand> s) {
     waiting_.push_back(std::move(s));
     waiting_count_.store(waiting_.size(), std::memory_order_release);
     if (waiting_.size() <= spinning_) return;
-    if (busy_ < lanes_ && hand_to_thread()) return;
+    // A spinning thread takes a lane as soon as it sees the first strand: a sleeping one is
+    // woken only for a lane that remains.
+    if (busy_ + spinning_ < lanes_ && hand_to_thread()) return;
     // Every lane is taken: the first of them done takes it, or the watcher finds them stuck.
     if (watcher_asleep_) watcher_wake_.notify_one();
 }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "deskrun_vestra/inline_task.hpp"
+
 namespace spdlog {
 class logger;
 }
@@ -36,7 +38,7 @@ class context_pool {
         strand(const strand&) = delete;
         strand& operator=(const strand&) = delete;
         // Queues `task`; it runs after every task posted before it has finished.
-        void post(std::function<void()> task);
+        void post(inline_task task);
 
       private:
         friend class context_pool;
@@ -45,7 +47,7 @@ class context_pool {
 
         context_pool& pool_;
         std::mutex mutex_;
-        std::deque<std::function<void()>> tasks_;
+        std::deque<inline_task> tasks_;
         // Handed to the pool (queued there or running): a later post only adds its task.
         bool scheduled_ = false;
     };

@@ -20,7 +20,7 @@ class base_rpc_context {
     virtual void on_remove() {}
     // Queues `task` on the context's executor: tasks of one context never overlap and run in the
     // order queued.
-    virtual void post(std::function<void()> task) = 0;
+    virtual void post(inline_task task) = 0;
     virtual vestra::classic_interface* interface() = 0;
 
     std::weak_ptr<ws_rpc_session> session;
@@ -35,7 +35,7 @@ class classic_rpc_context : public base_rpc_context {
           id(std::move(context_id)),
           iface(std::make_shared<vestra::classic_interface>(id)) {}
 
-    void post(std::function<void()> task) override { strand->post(std::move(task)); }
+    void post(inline_task task) override { strand->post(std::move(task)); }
     vestra::classic_interface* interface() override { return iface.get(); }
 
     std::shared_ptr<context_pool::strand> strand;

@@ -50,9 +50,10 @@ void ws_rpc_session::on_read(boost::beast::error_code ec, bool text) {
     message_text_ = text;
     // No read is started until the reply has been written: one message in flight per session.
     io_.expect_post();
-    context_->post([self = shared_from_this()] {
+    context_->post([self = shared_from_this()]() mutable {
         self->dispatch_rpc_message();
-        self->io_.post([self] { self->send_rpc_reply(); });
+        auto& io = self->io_;
+        io.post([self = std::move(self)] { self->send_rpc_reply(); });
     });
 }
 

@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/socket_base.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <memory>
@@ -20,14 +19,16 @@
 
 namespace quillon {
 
-// Opens the listening socket and accepts connections for ever, each on a strand of its own.
+// Opens the listening socket and accepts connections for ever. One thread runs the I/O context:
+// the connections' handlers never run at once, and need no strand to keep them apart (a strand
+// would cost every handler a trip through its queue).
 template <class IoContext = boost::asio::io_context>
 class listener : public std::enable_shared_from_this<listener<IoContext>> {
   public:
     listener(IoContext& ioc, boost::asio::ip::tcp::endpoint endpoint,
              std::shared_ptr<quillon::router> r, session_options options = {})
         : ioc_(ioc),
-          acceptor_(boost::asio::make_strand(ioc)),
+          acceptor_(ioc),
           pause_timer_(acceptor_.get_executor()),
           endpoint_(endpoint),
           router_(std::move(r)),
@@ -101,12 +102,11 @@ class listener : public std::enable_shared_from_this<listener<IoContext>> {
     }
 
     void do_accept() {
-        acceptor_.async_accept(
-            boost::asio::make_strand(ioc_),
-            [self = this->shared_from_this()](boost::beast::error_code ec,
-                                              boost::asio::ip::tcp::socket socket) {
-                self->on_accept(ec, std::move(socket));
-            });
+        acceptor_.async_accept(ioc_.get_executor(), [self = this->shared_from_this()](
+                                                        boost::beast::error_code ec,
+                                                        boost::asio::ip::tcp::socket socket) {
+            self->on_accept(ec, std::move(socket));
+        });
     }
 
     IoContext& ioc_;

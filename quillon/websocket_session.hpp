@@ -63,7 +63,7 @@ class websocket : public std::enable_shared_from_this<websocket> {
         async_write(std::vector<boost::asio::const_buffer>{buffer}, text, std::move(handler));
     }
 
-    // The connection's strand: users on other threads post their reads and writes here.
+    // The connection's executor: users on other threads post their reads and writes here.
     boost::asio::any_io_executor get_executor() { return impl_->get_executor(); }
 
   private:

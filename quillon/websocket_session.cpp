@@ -2,9 +2,7 @@
 
 #include <spdlog/logger.h>
 
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <chrono>
 
 #include "linkwork/logger.hpp"
 
@@ -20,49 +18,31 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
                        const session_options& options)
         : session_(session),
           ws_(std::make_shared<beast::websocket::stream<beast::tcp_stream>>(std::move(stream))),
-          idle_timer_(ws_->get_executor()),
           options_(options) {}
 
     void accept(const quillon::request& req) override {
         beast::websocket::stream_base::timeout timeout{};
         timeout.handshake_timeout = options_.handshake_timeout;
-        // The idle timeout is kept here (watch_idle), not by the stream, which would set its
-        // timer again for every message read: a system call and a handler each time.
-        timeout.idle_timeout = beast::websocket::stream_base::none();
-        timeout.keep_alive_pings = false;
+        timeout.idle_timeout = options_.idle_timeout;
+        timeout.keep_alive_pings = true;
         ws_->set_option(timeout);
         ws_->read_message_max(options_.websocket_message_limit);
         ws_->set_option(
             beast::websocket::stream_base::decorator([](beast::websocket::response_type& res) {
                 res.set(beast::http::field::server, server_name);
             }));
-        // A ping, pong or close frame from the peer is heard too. Called only inside a read,
-        // which holds the session.
-        ws_->control_callback(
-            [this](beast::websocket::frame_type, beast::string_view) { heard(); });
-        ws_->async_accept(req, [this, self = session_.shared_from_this()](beast::error_code ec) {
-            if (!ec) watch_idle();
+        ws_->async_accept(req, [self = session_.shared_from_this()](beast::error_code ec) {
             self->on_accept(ec);
         });
     }
 
     void async_read(websocket::string_buffer buffer, websocket::read_handler handler) override {
-        heard();
         // The stream keeps a reference to the buffer object until the read completes.
         auto held = std::make_shared<websocket::string_buffer>(buffer);
         ws_->async_read(
-            *held, [this, self = session_.shared_from_this(), held, handler = std::move(handler)](
-                       beast::error_code ec, std::size_t bytes) {
-                if (ec) {
-                    idle_timer_.cancel();
-                    // The watch closed the socket: the read ends as the stream's own timeout ends
-                    // it.
-                    if (timed_out_) ec = beast::error::timeout;
-                } else {
-                    heard();
-                }
-                handler(ec, bytes, ws_->got_text());
-            });
+            *held,
+            [self = session_.shared_from_this(), ws = ws_, held, handler = std::move(handler)](
+                beast::error_code ec, std::size_t bytes) { handler(ec, bytes, ws->got_text()); });
     }
 
     void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
@@ -80,52 +60,8 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
     boost::asio::any_io_executor get_executor() override { return ws_->get_executor(); }
 
   private:
-    using clock = std::chrono::steady_clock;
-
-    // The peer was heard from, or a read begins: the idle time counts from now.
-    void heard() {
-        heard_at_ = clock::now();
-        pinged_ = false;
-    }
-
-    // With no incoming data for half the idle timeout a ping goes out; with none for the whole
-    // of it the connection is closed, and the pending read ends with the timeout error.
-    void watch_idle() {
-        if (options_.idle_timeout <= clock::duration::zero()) return;
-        heard();
-        arm_idle_timer(heard_at_ + options_.idle_timeout / 2);
-    }
-    void arm_idle_timer(clock::time_point at) {
-        idle_timer_.expires_at(at);
-        // The timer is the session's member: a session that ended takes the wait with it.
-        idle_timer_.async_wait([this, weak = session_.weak_from_this()](beast::error_code ec) {
-            const auto self = weak.lock();
-            if (!ec && self) on_idle_timer();
-        });
-    }
-    void on_idle_timer() {
-        const auto silent = clock::now() - heard_at_;
-        const auto half = options_.idle_timeout / 2;
-        if (silent < half) return arm_idle_timer(heard_at_ + half);
-        if (!pinged_) {
-            pinged_ = true;
-            ws_->async_ping({}, [ws = ws_](beast::error_code) {});
-            return arm_idle_timer(heard_at_ + options_.idle_timeout);
-        }
-        if (silent < options_.idle_timeout) {
-            return arm_idle_timer(heard_at_ + options_.idle_timeout);
-        }
-        timed_out_ = true;
-        beast::error_code ignored;
-        beast::get_lowest_layer(*ws_).socket().close(ignored);
-    }
-
     websocket& session_;
     std::shared_ptr<beast::websocket::stream<beast::tcp_stream>> ws_;
-    boost::asio::steady_timer idle_timer_;
-    clock::time_point heard_at_{};
-    bool pinged_ = false;
-    bool timed_out_ = false;
     session_options options_;
 };
 

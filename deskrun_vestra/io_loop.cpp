@@ -32,7 +32,7 @@ void io_loop::run(std::chrono::microseconds spin) {
     using clock = std::chrono::steady_clock;
     while (ioc_.run_one() != 0) {
         // No worker owes a reply: nothing to look for.
-        if (expected_ == ran_ && posted_.load(std::memory_order_acquire) == ran_) continue;
+        if (!reply_owed()) continue;
         watching_.store(true, std::memory_order_seq_cst);
         auto now = clock::now();
         auto until = now + spin;
@@ -54,7 +54,7 @@ void io_loop::run(std::chrono::microseconds spin) {
                 next_poll = now + kPollEvery;
             }
             // Nothing is coming from a worker: the next message wakes the thread.
-            if (expected_ == ran_ && posted_.load(std::memory_order_acquire) == ran_) break;
+            if (!reply_owed()) break;
             if (now >= until) break;
             // A worker that shares this processor runs meanwhile: the reply needs it.
             std::this_thread::yield();

@@ -40,6 +40,10 @@ class io_loop {
   private:
     // On the I/O thread: runs the handlers posted so far.
     void run_due();
+    // On the I/O thread: a worker has a post expected of it, or one is posted and not yet run.
+    bool reply_owed() const {
+        return expected_ != ran_ || posted_.load(std::memory_order_acquire) != ran_;
+    }
 
     // How often the sockets are asked while the loop waits for a worker.
     static constexpr std::chrono::microseconds kPollEvery{20};

@@ -58,12 +58,12 @@ void reply_text::assign(std::string_view text) {
     append(text);
 }
 
-std::vector<boost::asio::const_buffer> reply_text::buffers() const {
-    std::vector<boost::asio::const_buffer> buffers;
+std::span<const boost::asio::const_buffer> reply_text::buffers() {
+    buffers_.clear();
     for (const auto& b : blocks_) {
-        if (b.used != 0) buffers.emplace_back(b.data.get(), b.used);
+        if (b.used != 0) buffers_.emplace_back(b.data.get(), b.used);
     }
-    return buffers;
+    return buffers_;
 }
 
 std::string reply_text::str() const {
@@ -81,7 +81,9 @@ std::size_t reply_text::capacity() const {
 
 void reply_text::release_large() {
     start(bound_);
-    if (blocks_.size() > 1) blocks_.resize(1);
+    if (blocks_.size() <= 1) return;
+    blocks_.resize(1);
+    std::vector<boost::asio::const_buffer>{}.swap(buffers_);
 }
 
 }  // namespace deskrun

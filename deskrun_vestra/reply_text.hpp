@@ -31,8 +31,8 @@ class reply_text {
     void assign(std::string_view text);
 
     std::size_t size() const { return size_; }
-    // The text as a buffer sequence; valid until the next change.
-    std::vector<boost::asio::const_buffer> buffers() const;
+    // The text as a list of buffers; valid until the next change.
+    std::span<const boost::asio::const_buffer> buffers();
     std::string str() const;
     // Bytes the blocks hold; after release_large, at most kFirstBlock.
     std::size_t capacity() const;
@@ -52,6 +52,8 @@ class reply_text {
     void commit(std::size_t n);
 
     std::vector<block> blocks_;
+    // What buffers() answers, kept so that a reply allocates no list.
+    std::vector<boost::asio::const_buffer> buffers_;
     // The block the text ends in; the blocks after it are empty.
     std::size_t current_ = 0;
     std::size_t size_ = 0;

@@ -2,7 +2,10 @@
 
 #include <spdlog/logger.h>
 
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <stdexcept>
 
 #include "linkwork/logger.hpp"
 
@@ -12,13 +15,25 @@ namespace {
 
 namespace beast = boost::beast;
 
+// The I/O context's own executor, which the stream's polymorphic one wraps. Handlers bound to it
+// run straight from the completion of their operation; through the polymorphic executor, each
+// completion would be wrapped and allocated again, and count as the context's work meanwhile.
+template <class Stream>
+boost::asio::io_context::executor_type io_executor_of(Stream& stream) {
+    const auto* io =
+        stream.get_executor().template target<boost::asio::io_context::executor_type>();
+    if (io == nullptr) throw std::invalid_argument("a websocket runs on an I/O context's executor");
+    return *io;
+}
+
 class tcp_websocket_impl final : public websocket::websocket_impl {
   public:
     tcp_websocket_impl(websocket& session, beast::tcp_stream&& stream,
                        const session_options& options)
         : session_(session),
           ws_(std::make_shared<beast::websocket::stream<beast::tcp_stream>>(std::move(stream))),
-          options_(options) {}
+          options_(options),
+          io_(io_executor_of(*ws_)) {}
 
     void accept(const quillon::request& req) override {
         beast::websocket::stream_base::timeout timeout{};
@@ -37,22 +52,27 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
     }
 
     void async_read(websocket::string_buffer buffer, websocket::read_handler handler) override {
-        // The stream keeps a reference to the buffer object until the read completes.
-        auto held = std::make_shared<websocket::string_buffer>(buffer);
-        ws_->async_read(
-            *held,
-            [self = session_.shared_from_this(), ws = ws_, held, handler = std::move(handler)](
-                beast::error_code ec, std::size_t bytes) { handler(ec, bytes, ws->got_text()); });
+        // The stream keeps a reference to the buffer object until the read completes; one read is
+        // pending at a time.
+        read_buffer_.emplace(buffer);
+        ws_->async_read(*read_buffer_, boost::asio::bind_executor(
+                                           io_, [self = session_.shared_from_this(), ws = ws_,
+                                                 handler = std::move(handler)](beast::error_code ec,
+                                                                               std::size_t bytes) {
+                                               handler(ec, bytes, ws->got_text());
+                                           }));
     }
 
-    void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
+    void async_write(std::span<const boost::asio::const_buffer> buffers, bool text,
                      websocket::write_handler handler) override {
         ws_->text(text);
-        // The stream refers to the buffer sequence until the write completes.
-        auto held = std::make_shared<std::vector<boost::asio::const_buffer>>(std::move(buffers));
-        ws_->async_write(*held,
-                         [self = session_.shared_from_this(), held, handler = std::move(handler)](
-                             beast::error_code ec, std::size_t bytes) { handler(ec, bytes); });
+        // The write's operations copy the buffer sequence as they go: a view copies for nothing,
+        // where a list of buffers would be allocated again at every step.
+        ws_->async_write(
+            buffers,
+            boost::asio::bind_executor(
+                io_, [self = session_.shared_from_this(), handler = std::move(handler)](
+                         beast::error_code ec, std::size_t bytes) { handler(ec, bytes); }));
     }
 
     bool is_secure() const override { return false; }
@@ -63,6 +83,10 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
     websocket& session_;
     std::shared_ptr<beast::websocket::stream<beast::tcp_stream>> ws_;
     session_options options_;
+    // The buffer of the pending read.
+    std::optional<websocket::string_buffer> read_buffer_;
+    // The executor the read and write handlers are bound to.
+    boost::asio::io_context::executor_type io_;
 };
 
 }  // namespace
@@ -114,10 +138,10 @@ void websocket::async_read(string_buffer buffer, read_handler handler) {
     impl_->async_read(buffer, std::move(handler));
 }
 
-void websocket::async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
+void websocket::async_write(std::span<const boost::asio::const_buffer> buffers, bool text,
                             write_handler handler) {
     logger_->trace("{}()", "async_write");
-    impl_->async_write(std::move(buffers), text, std::move(handler));
+    impl_->async_write(buffers, text, std::move(handler));
 }
 
 }  // namespace quillon::session

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ class websocket : public std::enable_shared_from_this<websocket> {
         virtual ~websocket_impl() = default;
         virtual void accept(const quillon::request& req) = 0;
         virtual void async_read(string_buffer buffer, read_handler handler) = 0;
-        virtual void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
+        virtual void async_write(std::span<const boost::asio::const_buffer> buffers, bool text,
                                  write_handler handler) = 0;
         virtual bool is_secure() const = 0;
         virtual boost::asio::any_io_executor get_executor() = 0;
@@ -55,12 +56,15 @@ class websocket : public std::enable_shared_from_this<websocket> {
 
     // Reads one whole message (all its frames) into `buffer`.
     void async_read(string_buffer buffer, read_handler handler);
-    // Writes `buffers` as one message, text when `text` is set, else binary. The bytes must stay
-    // valid until the handler runs.
-    void async_write(std::vector<boost::asio::const_buffer> buffers, bool text,
+    // Writes `buffers` as one message, text when `text` is set, else binary. The list of buffers
+    // and the bytes they refer to must stay valid until the handler runs.
+    void async_write(std::span<const boost::asio::const_buffer> buffers, bool text,
                      write_handler handler);
+    // The same for one buffer, whose bytes must stay valid until the handler runs.
     void async_write(boost::asio::const_buffer buffer, bool text, write_handler handler) {
-        async_write(std::vector<boost::asio::const_buffer>{buffer}, text, std::move(handler));
+        single_buffer_ = buffer;
+        async_write(std::span<const boost::asio::const_buffer>(&single_buffer_, 1), text,
+                    std::move(handler));
     }
 
     // The connection's executor: users on other threads post their reads and writes here.
@@ -70,6 +74,8 @@ class websocket : public std::enable_shared_from_this<websocket> {
     void do_accept();
 
     std::optional<quillon::request> request_;
+    // The buffer of a one-buffer write, while it is written.
+    boost::asio::const_buffer single_buffer_;
     std::unique_ptr<websocket_impl> impl_;
     handler_type handler_;
     std::shared_ptr<spdlog::logger> logger_;

@@ -149,12 +149,16 @@ void answer_instead(reply_text& reply, trace_line& answers, std::string_view tex
 void answer_single(vestra::classic_interface* iface, std::string_view message,
                    const rpc_message_limits& limits, reply_text& reply, trace_line& requests,
                    trace_line& answers) {
+    // The request's values and those of its answer live in a small buffer, on the heap only past
+    // it.
+    unsigned char first_block[4096];
+    json::monotonic_resource storage(first_block, sizeof first_block);
     ec_type ec;
-    const json::value request = json::parse(message, ec);
+    const json::value request = json::parse(message, ec, &storage);
     // A number beyond the double range parses as an infinity, which no JSON reply could carry.
     if (ec || vestra::holds_non_finite(request))
         return answer_instead(reply, answers, kParseErrorText);
-    json::value response;
+    json::value response(&storage);
     vestra::invoke_classic_call(iface, request, response);
     trace_call(requests, answers, request, response);
     reply.start(limits.max_reply_bytes);
@@ -181,7 +185,8 @@ void answer_batch(vestra::classic_interface* iface, std::string_view message,
     bool fits = reply.append("[");
     requests.add("[");
     answers.add("[");
-    // Each request's values live in a small buffer given back whole after its call.
+    // Each request's values and those of its answer live in a small buffer given back whole
+    // after its call.
     unsigned char first_block[4096];
     json::monotonic_resource storage(first_block, sizeof first_block);
     json::parser parser;
@@ -199,7 +204,7 @@ void answer_batch(vestra::classic_interface* iface, std::string_view message,
         at += parser.write_some(message.data() + at, message.size() - at, ec);
         {
             const json::value request = parser.release();
-            json::value response;
+            json::value response(&storage);
             vestra::invoke_classic_call(iface, request, response);
             trace_call(requests, answers, request, response);
             fits = (ran == 0 || reply.append(",")) && reply.append_json(response);

@@ -20,8 +20,8 @@ namespace beast = boost::beast;
 // completion would be wrapped and allocated again, and count as the context's work meanwhile.
 template <class Stream>
 boost::asio::io_context::executor_type io_executor_of(Stream& stream) {
-    const auto* io =
-        stream.get_executor().template target<boost::asio::io_context::executor_type>();
+    const auto executor = stream.get_executor();
+    const auto* io = executor.template target<boost::asio::io_context::executor_type>();
     if (io == nullptr) throw std::invalid_argument("a websocket runs on an I/O context's executor");
     return *io;
 }

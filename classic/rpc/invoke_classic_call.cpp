@@ -27,8 +27,8 @@ boost::system::system_error rpc_error(error code, const std::string& what) {
 }
 
 // A response object with its "jsonrpc" member, room made for the answer and the "id".
-json::object response_head() {
-    json::object head(3);
+json::object response_head(json::storage_ptr storage) {
+    json::object head(3, std::move(storage));
     head.emplace("jsonrpc", "2.0");
     return head;
 }
@@ -37,7 +37,9 @@ json::object response_head() {
 // answer handed to the caller, the written callback removed.
 class rpc_finisher {
   public:
-    rpc_finisher(classic_interface* iface, json::value& out) : iface_(iface), out_(out) {}
+    // The answer is built in the storage of `out`, which takes it whole at the end.
+    rpc_finisher(classic_interface* iface, json::value& out)
+        : response(response_head(out.storage())), iface_(iface), out_(out) {}
     rpc_finisher(const rpc_finisher&) = delete;
     rpc_finisher& operator=(const rpc_finisher&) = delete;
     ~rpc_finisher() {
@@ -55,7 +57,7 @@ class rpc_finisher {
     }
     void request_checked(const json::object& request) { request_ = &request; }
 
-    json::object response = response_head();
+    json::object response;
 
   private:
     classic_interface* iface_;

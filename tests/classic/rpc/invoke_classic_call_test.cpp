@@ -203,6 +203,23 @@ TEST(JsonFinite, FindsAndNullsNumbersJsonCannotCarry) {
     EXPECT_FALSE(vestra::holds_non_finite(value));
     EXPECT_EQ(boost::json::serialize(value), R"({"a":1.5E0,"b":[1,null,{"c":null}],"d":null})");
     EXPECT_FALSE(vestra::holds_non_finite(boost::json::parse(R"([1e308,-1e308,0,"inf"])")));
+
+    // More values than the walk keeps at hand, the one that counts first, last or deep inside.
+    for (const std::size_t at : {std::size_t{0}, std::size_t{99}, std::size_t{150}}) {
+        boost::json::array wide(200, boost::json::value(1.0));
+        boost::json::array inner(40, boost::json::value(2));
+        inner[39] = inf;
+        if (at == 150) {
+            wide[at] = std::move(inner);
+        } else {
+            wide[at] = -inf;
+        }
+        boost::json::value many = std::move(wide);
+        EXPECT_TRUE(vestra::holds_non_finite(many)) << at;
+        vestra::null_non_finite(many);
+        EXPECT_FALSE(vestra::holds_non_finite(many)) << at;
+        EXPECT_EQ(at == 150 ? many.at(at).at(39) : many.at(at), nullptr) << at;
+    }
 }
 
 }  // namespace

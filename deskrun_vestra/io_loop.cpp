@@ -4,6 +4,20 @@
 
 namespace deskrun {
 
+namespace {
+
+// Tells the processor this thread is waiting on memory another thread writes: cheaper than a
+// system call, and kinder to a sibling thread of the same core than a bare loop.
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    for (int i = 0; i < 16; ++i) asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
 void io_loop::post(inline_task handler) {
     {
         const std::lock_guard lock(due_mutex_);
@@ -37,6 +51,9 @@ void io_loop::run(std::chrono::microseconds spin) {
         auto now = clock::now();
         auto until = now + spin;
         auto next_poll = now;
+        // Most replies come within this moment; waiting for them without a system call takes
+        // them sooner.
+        const auto relax_until = now + kRelaxFirst;
         for (;;) {
             if (posted_.load(std::memory_order_acquire) != ran_) {
                 // A reply goes out at once; its write completes at the next look at the
@@ -56,8 +73,12 @@ void io_loop::run(std::chrono::microseconds spin) {
             // Nothing is coming from a worker: the next message wakes the thread.
             if (!reply_owed()) break;
             if (now >= until) break;
-            // A worker that shares this processor runs meanwhile: the reply needs it.
-            std::this_thread::yield();
+            if (now < relax_until) {
+                relax();
+            } else {
+                // A worker that shares this processor runs meanwhile: the reply needs it.
+                std::this_thread::yield();
+            }
             now = clock::now();
         }
         watching_.store(false, std::memory_order_seq_cst);

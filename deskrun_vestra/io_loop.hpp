@@ -17,9 +17,10 @@ namespace deskrun {
 // context as io_context::run does, but while a worker has a post due (the reply of a message
 // handed to it) it keeps looking for it up to `spin` before it blocks: most replies come within
 // that moment, and taking them then spares waking a sleeping thread, which costs more than the
-// wait. Between looks it gives the processor up, which a worker sharing it needs for the reply. A
-// reply taken so runs at once, before the sockets are asked again; the sockets are asked only
-// every kPollEvery meanwhile, so the wait costs few system calls.
+// wait. Between looks, after the first few microseconds, it gives the processor up, which a worker
+// sharing it needs for the reply. A reply taken so runs at once, before the sockets are asked
+// again; the sockets are asked only every kPollEvery meanwhile, so the wait costs few system
+// calls.
 class io_loop {
   public:
     explicit io_loop(boost::asio::io_context& ioc) : ioc_(ioc) {}
@@ -45,10 +46,10 @@ class io_loop {
         return expected_ != ran_ || posted_.load(std::memory_order_acquire) != ran_;
     }
 
+    // How long the loop waits for a reply without giving the processor up, once it starts looking.
+    static constexpr std::chrono::microseconds kRelaxFirst{5};
     // How often the sockets are asked while the loop waits for a worker.
     static constexpr std::chrono::microseconds kPollEvery{20};
-    // How often it gives the processor up meanwhile, should the worker be waiting for it.
-    static constexpr std::chrono::microseconds kYieldEvery{500};
 
     boost::asio::io_context& ioc_;
     std::mutex due_mutex_;

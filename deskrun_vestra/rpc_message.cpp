@@ -146,19 +146,23 @@ void answer_instead(reply_text& reply, trace_line& answers, std::string_view tex
     answers.replace(text);
 }
 
+// The values of one call, its request's and its answer's, in a small buffer on the stack and on
+// the heap only past it: a call of a few values allocates nothing.
+struct call_storage {
+    unsigned char first_block[4096];
+    json::monotonic_resource values{first_block, sizeof first_block};
+};
+
 void answer_single(vestra::classic_interface* iface, std::string_view message,
                    const rpc_message_limits& limits, reply_text& reply, trace_line& requests,
                    trace_line& answers) {
-    // The request's values and those of its answer live in a small buffer, on the heap only past
-    // it.
-    unsigned char first_block[4096];
-    json::monotonic_resource storage(first_block, sizeof first_block);
+    call_storage storage;
     ec_type ec;
-    const json::value request = json::parse(message, ec, &storage);
+    const json::value request = json::parse(message, ec, &storage.values);
     // A number beyond the double range parses as an infinity, which no JSON reply could carry.
     if (ec || vestra::holds_non_finite(request))
         return answer_instead(reply, answers, kParseErrorText);
-    json::value response(&storage);
+    json::value response(&storage.values);
     vestra::invoke_classic_call(iface, request, response);
     trace_call(requests, answers, request, response);
     reply.start(limits.max_reply_bytes);
@@ -185,10 +189,8 @@ void answer_batch(vestra::classic_interface* iface, std::string_view message,
     bool fits = reply.append("[");
     requests.add("[");
     answers.add("[");
-    // Each request's values and those of its answer live in a small buffer given back whole
-    // after its call.
-    unsigned char first_block[4096];
-    json::monotonic_resource storage(first_block, sizeof first_block);
+    // Given back whole after each call.
+    call_storage storage;
     json::parser parser;
     std::size_t at = message.find('[') + 1;
     std::size_t ran = 0;
@@ -199,17 +201,17 @@ void answer_batch(vestra::classic_interface* iface, std::string_view message,
             requests.add(",");
             answers.add(",");
         }
-        parser.reset(&storage);
+        parser.reset(&storage.values);
         ec_type ec;
         at += parser.write_some(message.data() + at, message.size() - at, ec);
         {
             const json::value request = parser.release();
-            json::value response(&storage);
+            json::value response(&storage.values);
             vestra::invoke_classic_call(iface, request, response);
             trace_call(requests, answers, request, response);
             fits = (ran == 0 || reply.append(",")) && reply.append_json(response);
         }
-        storage.release();
+        storage.values.release();
     }
     requests.add("]");
     answers.add("]");

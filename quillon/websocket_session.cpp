@@ -55,11 +55,12 @@ class tcp_websocket_impl final : public websocket::websocket_impl {
         // The stream keeps a reference to the buffer object until the read completes; one read is
         // pending at a time.
         read_buffer_.emplace(buffer);
+        // The session, held by the handler, holds this and the stream.
         ws_->async_read(*read_buffer_, boost::asio::bind_executor(
-                                           io_, [self = session_.shared_from_this(), ws = ws_,
+                                           io_, [this, self = session_.shared_from_this(),
                                                  handler = std::move(handler)](beast::error_code ec,
                                                                                std::size_t bytes) {
-                                               handler(ec, bytes, ws->got_text());
+                                               handler(ec, bytes, ws_->got_text());
                                            }));
     }
 
